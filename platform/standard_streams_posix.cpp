@@ -1,0 +1,83 @@
+#include "platform/standard_streams.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+class DescriptorSource final : public ByteSource {
+public:
+    explicit DescriptorSource(int descriptor) : descriptor_(descriptor) {}
+
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        for (;;) {
+            const ssize_t count = ::read(descriptor_, buffer, size);
+            if (count >= 0) {
+                return static_cast<std::size_t>(count);
+            }
+            if (errno != EINTR) {
+                return 0; // a read error ends the input
+            }
+        }
+    }
+
+private:
+    int descriptor_;
+};
+
+class DescriptorSink final : public ByteSink {
+public:
+    explicit DescriptorSink(int descriptor) : descriptor_(descriptor)
+    {
+        // A closed pipe must not kill the program: writes to it fail with EPIPE instead.
+        (void)std::signal(SIGPIPE, SIG_IGN);
+    }
+
+    void write(const char* data, std::size_t size) override
+    {
+        while (size > 0) {
+            const ssize_t count = ::write(descriptor_, data, size);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                return; // a full disk or a closed pipe changes nothing
+            }
+            data += count;
+            size -= static_cast<std::size_t>(count);
+        }
+    }
+
+private:
+    int descriptor_;
+};
+
+} // namespace
+
+OutputStream& standard_output()
+{
+    static DescriptorSink sink{STDOUT_FILENO};
+    static OutputStream stream{sink, OutputStream::Buffering::gathered};
+    return stream;
+}
+
+OutputStream& standard_error()
+{
+    static DescriptorSink sink{STDERR_FILENO};
+    static OutputStream stream{sink, OutputStream::Buffering::per_write};
+    return stream;
+}
+
+InputStream& standard_input()
+{
+    static DescriptorSource source{STDIN_FILENO};
+    static InputStream stream{source, &standard_output()};
+    return stream;
+}
+
+} // namespace platform

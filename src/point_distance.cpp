@@ -1,0 +1,17 @@
+#include "point_distance.h"
+
+#include "platform/float_math.h"
+
+float point_distance(float x1, float y1, float x2, float y2)
+{
+    const float dx = platform::single_difference(x1, x2);
+    const float dy = platform::single_difference(y1, y2);
+    const double dx_squared = platform::pow_square(dx);
+    const double dy_squared = platform::pow_square(dy);
+    // Added with a 64-bit significand and then stored as a double: the two
+    // roundings differ from one rounding to double in rare cases.
+    const double sum_of_squares = platform::sum_rounded_twice(dx_squared, dy_squared);
+    // One rounding from the exact root; rounding to double first would land
+    // on a point halfway between two floats for some sums.
+    return platform::sqrt_to_single(sum_of_squares);
+}
