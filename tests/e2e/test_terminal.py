@@ -1,1 +1,312 @@
+"""The program on a pseudo-terminal: the dialogue with the terminal's echo and
+line editing, the final key read, and the terminal's mode around it.
+
+A pty's output has ONLCR on, so the program's CR LF reaches the master as
+CR CR LF; the echo of a typed CR (turned into LF by ICRNL) shows as CR LF."""
+
+import os
+import signal
+import termios
+import time
 import unittest
+
+from harness import (FIRST_PROMPT, NO_TERMINAL, RESULT_LABEL, SECOND_PROMPT,
+                     Terminal)
+
+NUMBERS = b"0 0\n3 4\n"
+RESULT_5 = RESULT_LABEL + b"5\r\r\n"
+GRACE = 0.3  # how long a program that waits for a key is left alone
+
+# key as typed (one write), exit status
+KEYS = [
+    (b"q", 113),
+    (b"\r", 13),
+    (b"\n", 10),
+    (b"\x1b", 27),  # Esc alone: nothing follows within the sequence timeout
+    (b" ", 32),
+    (b"a", 97),
+    (b"Q", 81),
+    (b"\x03", 3),  # Ctrl+C: an ordinary key during the wait
+    (b"\x1a", 26),  # Ctrl+Z
+    (b"\x1c", 28),  # Ctrl+\
+    (b"\x13", 19),  # Ctrl+S
+    (b"\x11", 17),  # Ctrl+Q
+    (b"\x16", 22),  # Ctrl+V
+    (b"\x04", 4),  # Ctrl+D
+    (b"\x7f", 8),  # the terminal's erase character (DEL by default)
+    (b"\x08", 8),
+    (b"\x1b[A", 0), (b"\x1b[B", 0), (b"\x1b[C", 0), (b"\x1b[D", 0),
+    (b"\x1b[H", 0), (b"\x1b[F", 0), (b"\x1b[1~", 0), (b"\x1b[4~", 0),
+    (b"\x1b[5~", 0), (b"\x1b[6~", 0),
+    (b"\x1b[2~", 0), (b"\x1b[3~", 0),
+    (b"\x1bOP", 0), (b"\x1bOQ", 0), (b"\x1bOR", 0), (b"\x1bOS", 0),
+    (b"\x1b[15~", 0), (b"\x1b[17~", 0), (b"\x1b[18~", 0), (b"\x1b[19~", 0),
+    (b"\x1b[20~", 0), (b"\x1b[21~", 0), (b"\x1b[23~", 0), (b"\x1b[24~", 0),
+    (b"\x1b[[A", 0),  # F1 on the Linux console
+    (b"\x1b[1;5A", 0),  # Ctrl+Up
+    (b"\x1b[1;2P", 0),  # Shift+F1
+    (b"\x1b[15;3~", 0),  # Alt+F5
+    (b"\x1b\x1b[A", 0),  # Alt+Up as Esc and the sequence
+    (b"\x1ba", 97),  # Alt+a
+    (b"\xc3\xa9", 195),  # "é" in UTF-8: the first byte, -61
+    (b"\xe2\x82\xac", 226),  # "€": -30
+    (b"\xf0\x9f\x98\x80", 240),  # a 4-byte character: -16
+    (b"\xe9", 233),  # "é" on a Latin-1 terminal: -23
+]
+
+
+class TerminalTest(unittest.TestCase):
+    def terminal(self):
+        term = Terminal()
+        self.addCleanup(term.close)
+        return term
+
+    def start_at_key_wait(self, term, **start):
+        """Numbers from a file, result line on the terminal, then the key wait."""
+        term.start(stdin=NUMBERS, **start)
+        term.expect(RESULT_5)
+        term.wait_for_key_mode()
+
+    def assert_clean_end(self, term, mode_before):
+        """The terminal is as it was, and nothing typed is left unread."""
+        self.assertEqual(term.mode(), mode_before)
+        self.assertEqual(term.unread_input(), 0)
+
+    def test_typical_dialogue(self):
+        # As the terminal's session leader, and as a job started from a shell.
+        for job in (False, True):
+            with self.subTest(job=job):
+                term = self.terminal()
+                before = term.mode()
+                term.start(job=job)
+                term.expect(FIRST_PROMPT)
+                term.send(b"0 0\r")
+                term.expect(SECOND_PROMPT)
+                term.send(b"3 4\r")
+                term.expect(RESULT_5)
+                self.assertEqual(term.output, FIRST_PROMPT + b"0 0\r\n" + SECOND_PROMPT
+                                 + b"3 4\r\n" + RESULT_5)
+                term.wait_for_key_mode()
+                term.send(b"q")
+                self.assertEqual(term.wait(), 113)
+                self.assert_clean_end(term, before)
+                self.assertEqual(term.drain(), b"")  # the key is not echoed
+
+    def test_keys(self):
+        for key, status in KEYS:
+            with self.subTest(key=key):
+                term = self.terminal()
+                before = term.mode()
+                self.start_at_key_wait(term)
+                term.send(key)
+                self.assertEqual(term.wait(), status)
+                self.assert_clean_end(term, before)
+                term.close()
+
+    def test_erase_character_is_the_terminals(self):
+        # (erase character set on the terminal, key, exit status)
+        cases = [
+            (0x08, b"\x08", 8),
+            (0x08, b"\x7f", 127),
+            (0x15, b"\x15", 8),
+            (0, b"\x7f", 127),  # erase disabled
+        ]
+        for erase, key, status in cases:
+            with self.subTest(erase=erase, key=key):
+                term = self.terminal()
+                mode = term.mode()
+                mode[6][termios.VERASE] = bytes([erase])
+                termios.tcsetattr(term.slave, termios.TCSANOW, mode)
+                before = term.mode()
+                self.start_at_key_wait(term)
+                term.send(key)
+                self.assertEqual(term.wait(), status)
+                self.assert_clean_end(term, before)
+                term.close()
+
+    def test_key_typed_ahead_is_taken(self):
+        term = self.terminal()
+        before = term.mode()
+        term.start()
+        term.send(b"0 0\r3 4\rx")  # before the program reaches the key wait
+        self.assertEqual(term.wait(), ord("x"))
+        self.assertIn(RESULT_5, term.drain())
+        self.assert_clean_end(term, before)
+
+    def test_extra_text_is_not_a_key(self):
+        term = self.terminal()
+        before = term.mode()
+        term.start()
+        term.expect(FIRST_PROMPT)
+        term.send(b"0 0\r")
+        term.expect(SECOND_PROMPT)
+        term.send(b"3 4 5 6\r")
+        term.expect(RESULT_5)
+        term.wait_for_key_mode()
+        time.sleep(GRACE)
+        self.assertTrue(term.running(), "ended without a key")
+        term.send(b"k")
+        self.assertEqual(term.wait(), ord("k"))
+        self.assert_clean_end(term, before)
+
+    def test_line_ends_the_dialogue(self):
+        # After one line at the first prompt, the second prompt and the result
+        # line follow with no further input; then the key wait.
+        # (typed, its echo, distance)
+        cases = [
+            (b"1,5\r", b"1,5\r\n", b"1"),  # x1 = 1; y1 fails at the comma
+            (b"0 0 3 4\r", b"0 0 3 4\r\n", b"5"),  # all four on one line
+            (b"a\r", b"a\r\n", b"0"),
+            (b"12\x7f\x7f3 4\r", b"12\b \b\b \b3 4\r\n", None),  # edited: "3 4"
+            (b"\x04", b"", b"0"),  # Ctrl+D at the start of a line: end of input
+        ]
+        for typed, echo, distance in cases:
+            with self.subTest(typed=typed):
+                term = self.terminal()
+                term.start()
+                term.expect(FIRST_PROMPT)
+                term.send(typed)
+                if distance is None:
+                    # The first point was typed with line editing; the second comes next.
+                    term.expect(echo + SECOND_PROMPT)
+                    term.send(b"3 0\r")
+                    term.expect(b"3 0\r\n" + RESULT_LABEL + b"4\r\r\n")
+                else:
+                    term.expect(echo + SECOND_PROMPT + RESULT_LABEL + distance + b"\r\r\n")
+                term.wait_for_key_mode()
+                time.sleep(GRACE)
+                self.assertTrue(term.running(), "ended without a key")
+                term.send(b"z")
+                self.assertEqual(term.wait(), ord("z"))
+                term.close()
+
+    def test_standard_input_redirected(self):
+        # Numbers from a file or a pipe, the key from the terminal.
+        # (stdin, via, typed ahead on the terminal, distance, key, status, left unread)
+        cases = [
+            (NUMBERS, "file", b"", b"5", b"q", 113, 0),
+            (NUMBERS, "pipe", b"", b"5", b"q", 113, 0),
+            # Unread standard input is not a key: the wait goes on.
+            (b"0 0 3 4 x\n", "file", b"", b"5", b"q", 113, 0),
+            # A line typed ahead is not read as numbers; its first byte is the key.
+            (b"0 0\n", "file", b"3 4\r", b"0", None, ord("3"), len(b" 4\n")),
+        ]
+        for stdin, via, ahead, distance, key, status, unread in cases:
+            with self.subTest(stdin=stdin, via=via, ahead=ahead):
+                term = self.terminal()
+                before = term.mode()
+                term.send(ahead)
+                term.start(stdin=stdin, via=via)
+                screen = term.expect(RESULT_LABEL + distance + b"\r\r\n")
+                self.assertTrue(screen.endswith(FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL
+                                                + distance + b"\r\r\n"), screen)
+                if key is not None:
+                    term.wait_for_key_mode()
+                    time.sleep(GRACE)
+                    self.assertTrue(term.running(), "ended without a key")
+                    term.send(key)
+                self.assertEqual(term.wait(), status)
+                self.assertEqual(term.mode(), before)
+                self.assertEqual(term.unread_input(), unread)
+                term.close()
+
+    def test_standard_descriptors_closed(self):
+        # The terminal opened for the key read must not become standard input.
+        def close_standard():
+            for fd in (0, 1, 2):
+                os.close(fd)
+
+        term = self.terminal()
+        before = term.mode()
+        term.start(preexec=close_standard)
+        term.wait_for_key_mode()
+        term.send(b"q")
+        self.assertEqual(term.wait(), 113)
+        self.assert_clean_end(term, before)
+
+    def test_termination_signal_during_key_wait_restores_mode(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
+            with self.subTest(signal=sig.name):
+                term = self.terminal()
+                before = term.mode()
+                self.start_at_key_wait(term)
+                os.kill(term.pid, sig)
+                self.assertEqual(term.wait(), -sig)
+                self.assertEqual(term.mode(), before)
+                term.close()
+
+    def test_ignored_hangup_stays_ignored(self):
+        term = self.terminal()
+        before = term.mode()
+        self.start_at_key_wait(
+            term, preexec=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        os.kill(term.pid, signal.SIGHUP)
+        time.sleep(GRACE)
+        self.assertTrue(term.running(), "an ignored SIGHUP ended the program")
+        self.assertTrue(term.in_key_mode())
+        term.send(b"q")
+        self.assertEqual(term.wait(), 113)
+        self.assert_clean_end(term, before)
+
+    def test_stop_and_continue_during_key_wait(self):
+        # Job control needs a parent in the session: the program runs as a job.
+        term = self.terminal()
+        before = term.mode()
+        self.start_at_key_wait(term, job=True)
+        for _ in range(2):
+            os.kill(term.pid, signal.SIGTSTP)
+            self.assertEqual(term.next_event(), "stopped %d" % signal.SIGTSTP)
+            self.assertEqual(term.mode(), before)  # line mode while stopped
+            os.kill(term.pid, signal.SIGCONT)
+            self.assertEqual(term.next_event(), "continued")
+            term.wait_for_key_mode()
+        term.send(b"s")
+        self.assertEqual(term.wait(), ord("s"))
+        self.assert_clean_end(term, before)
+
+    def test_ctrl_c_at_a_prompt_interrupts(self):
+        for job in (False, True):
+            with self.subTest(job=job):
+                term = self.terminal()
+                before = term.mode()
+                term.start(job=job)
+                term.expect(FIRST_PROMPT)
+                term.send(b"\x03")
+                self.assertEqual(term.wait(), -signal.SIGINT)
+                rest = term.drain()
+                self.assertNotIn(SECOND_PROMPT, rest)
+                self.assertNotIn(RESULT_LABEL, rest)
+                self.assertEqual(term.mode(), before)
+                term.close()
+
+    def test_hang_up_during_key_wait_ends_the_program(self):
+        # The hang-up sends SIGHUP to the session leader; under nohup the key
+        # read instead meets the end of the terminal's input.
+        cases = [(None, (-signal.SIGHUP, NO_TERMINAL)),
+                 (lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN), (NO_TERMINAL,))]
+        for preexec, statuses in cases:
+            with self.subTest(sighup_ignored=preexec is not None):
+                term = self.terminal()
+                self.start_at_key_wait(term, preexec=preexec)
+                term.hang_up()
+                self.assertIn(term.wait(), statuses)
+                term.close()
+
+    def test_no_controlling_terminal(self):
+        # Standard streams on the terminal, but it is not the session's.
+        cases = [(None, b"0 0 3 4\r"), (NUMBERS, b"")]
+        for stdin, typed in cases:
+            with self.subTest(stdin=stdin):
+                term = self.terminal()
+                before = term.mode()
+                term.start(stdin=stdin, controlling=False)
+                term.expect(FIRST_PROMPT)
+                term.send(typed)
+                term.expect(RESULT_5)
+                self.assertEqual(term.wait(), NO_TERMINAL)
+                self.assertEqual(term.mode(), before)
+                term.close()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,27 @@
+// An independent reference, built on MPFR, for the value that extracting one
+// number stores. It shares no code with the program.
+#pragma once
+
+#include <string_view>
+
+namespace decimal_reference {
+
+// `text` is a whole number as the extraction grammar matches it: an optional
+// sign, digits with an optional full stop, an optional exponent ("e" or "E",
+// optional sign, at least one digit). Throws std::invalid_argument otherwise.
+
+// The first 17 significant digits of `text`, later ones taken as zeros,
+// rounded to double precision (ties to even, gradual underflow, overflow to
+// infinity, zeros and infinities keep the sign).
+double truncated_to_double(std::string_view text);
+
+// truncated_to_double(text) rounded to single precision in the same way: the
+// value the extraction stores.
+float extracted_float(std::string_view text);
+
+// For contrast with the above: every digit of `text` rounded in, straight to
+// double precision, or straight to single precision (a single rounding).
+double exact_to_double(std::string_view text);
+float exact_to_float(std::string_view text);
+
+} // namespace decimal_reference
