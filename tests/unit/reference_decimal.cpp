@@ -1,5 +1,7 @@
 #include "reference_decimal.h"
 
+#include "mpfr_scope.h"
+
 #include <mpfr.h>
 
 #include <cstddef>
@@ -11,6 +13,9 @@
 namespace decimal_reference {
 
 namespace {
+
+using mpfr_scope::ExponentRange;
+using mpfr_scope::Number;
 
 // A decimal in the form ±0.<digits> · 10^exponent, with no leading zero in
 // `digits`; no digits at all means a zero.
@@ -106,41 +111,6 @@ std::string to_text(const Decimal& number)
     }
     return text + "0." + number.digits + "e" + std::to_string(number.exponent);
 }
-
-// Sets MPFR's exponent range to that of an IEEE binary format and puts the
-// previous one back on destruction.
-class ExponentRange {
-public:
-    ExponentRange(mpfr_exp_t emin, mpfr_exp_t emax)
-        : saved_emin_(mpfr_get_emin()), saved_emax_(mpfr_get_emax())
-    {
-        mpfr_set_emin(emin);
-        mpfr_set_emax(emax);
-    }
-    ExponentRange(const ExponentRange&) = delete;
-    ExponentRange& operator=(const ExponentRange&) = delete;
-    ~ExponentRange()
-    {
-        mpfr_set_emin(saved_emin_);
-        mpfr_set_emax(saved_emax_);
-    }
-
-private:
-    mpfr_exp_t saved_emin_;
-    mpfr_exp_t saved_emax_;
-};
-
-class Number {
-public:
-    explicit Number(mpfr_prec_t precision) { mpfr_init2(value_, precision); }
-    Number(const Number&) = delete;
-    Number& operator=(const Number&) = delete;
-    ~Number() { mpfr_clear(value_); }
-    mpfr_ptr get() { return value_; }
-
-private:
-    mpfr_t value_;
-};
 
 // MPFR's exponents count a significand in [1/2, 1): binary64 spans
 // 2^-1074 = 0.5 · 2^-1073 up to below 2^1024, binary32 2^-149 up to below 2^128.

@@ -1,51 +1,21 @@
 #include "reference_distance.h"
 
+#include "mpfr_scope.h"
+
 #include <mpfr.h>
 
 namespace distance_reference {
 
 namespace {
 
+using mpfr_scope::ExponentRange;
+using mpfr_scope::Number;
+
 // In MPFR's convention a value is m·2^e with 1/2 <= m < 1: the smallest
 // single-precision subnormal, 2^-149, has e = -148, and every finite float
 // lies below 2^128, so e <= 128.
 constexpr mpfr_exp_t single_emin = -148;
 constexpr mpfr_exp_t single_emax = 128;
-
-// Sets MPFR's global exponent range for a scope, and puts the previous one back.
-class ExponentRange {
-public:
-    ExponentRange(mpfr_exp_t emin, mpfr_exp_t emax)
-        : saved_emin_(mpfr_get_emin()), saved_emax_(mpfr_get_emax())
-    {
-        (void)mpfr_set_emin(emin);
-        (void)mpfr_set_emax(emax);
-    }
-    ExponentRange(const ExponentRange&) = delete;
-    ExponentRange& operator=(const ExponentRange&) = delete;
-    ~ExponentRange()
-    {
-        (void)mpfr_set_emin(saved_emin_);
-        (void)mpfr_set_emax(saved_emax_);
-    }
-
-private:
-    mpfr_exp_t saved_emin_;
-    mpfr_exp_t saved_emax_;
-};
-
-class Number {
-public:
-    explicit Number(mpfr_prec_t precision) { mpfr_init2(value_, precision); }
-    Number(const Number&) = delete;
-    Number& operator=(const Number&) = delete;
-    ~Number() { mpfr_clear(value_); }
-
-    mpfr_ptr get() { return value_; }
-
-private:
-    mpfr_t value_;
-};
 
 // `value` is a result rounded to 24 bits with an unbounded exponent, `ternary`
 // the sign of its rounding error. Rounds it again as single precision does:
