@@ -75,6 +75,64 @@ private:
     std::int64_t shift_ = 0;
 };
 
+void skip_white_space(InputStream& in)
+{
+    while (is_space(in.peek())) {
+        in.advance();
+    }
+}
+
+// An optional sign; true for a minus.
+bool read_sign(InputStream& in)
+{
+    const int c = in.peek();
+    if (c == '+' || c == '-') {
+        in.advance();
+        return c == '-';
+    }
+    return false;
+}
+
+// Digits with an optional full stop before, between or after them.
+MantissaDigits read_mantissa(InputStream& in)
+{
+    MantissaDigits mantissa;
+    for (int c = in.peek(); is_digit(c); c = in.peek()) {
+        mantissa.integer_digit(c - '0');
+        in.advance();
+    }
+    if (in.peek() == '.') {
+        in.advance();
+        for (int c = in.peek(); is_digit(c); c = in.peek()) {
+            mantissa.fraction_digit(c - '0');
+            in.advance();
+        }
+    }
+    return mantissa;
+}
+
+// What follows the exponent letter: an optional sign and digits. Returns
+// false when there is no digit.
+bool read_exponent(InputStream& in, std::int64_t& exponent)
+{
+    const bool negative = read_sign(in);
+    const bool complete = is_digit(in.peek());
+    std::int64_t magnitude = 0;
+    for (int c = in.peek(); is_digit(c); c = in.peek()) {
+        magnitude = magnitude <= saturation / 10 ? magnitude * 10 + (c - '0') : saturation;
+        in.advance();
+    }
+    exponent = negative ? -magnitude : magnitude;
+    return complete;
+}
+
+void note_end_of_input(InputStream& in)
+{
+    if (in.peek() == InputStream::end_of_input) {
+        in.set_at_end();
+    }
+}
+
 } // namespace
 
 void extract_float(InputStream& in, float& value)
@@ -85,73 +143,37 @@ void extract_float(InputStream& in, float& value)
     }
     in.flush_tied();
 
-    int c = in.peek();
-    while (is_space(c)) {
-        in.advance();
-        c = in.peek();
-    }
-    if (c == InputStream::end_of_input) {
+    skip_white_space(in);
+    if (in.peek() == InputStream::end_of_input) {
         in.set_failed();
         in.set_at_end();
         return;
     }
 
     DecimalNumber number;
-    if (c == '+' || c == '-') {
-        number.negative = c == '-';
-        in.advance();
-        c = in.peek();
-    }
-
-    MantissaDigits mantissa;
-    for (; is_digit(c); c = in.peek()) {
-        mantissa.integer_digit(c - '0');
-        in.advance();
-    }
-    if (c == '.') {
-        in.advance();
-        for (c = in.peek(); is_digit(c); c = in.peek()) {
-            mantissa.fraction_digit(c - '0');
-            in.advance();
-        }
-    }
+    number.negative = read_sign(in);
+    const MantissaDigits mantissa = read_mantissa(in);
     if (!mantissa.seen()) {
         value = 0.0F;
         in.set_failed();
-        if (c == InputStream::end_of_input) {
-            in.set_at_end();
-        }
+        note_end_of_input(in);
         return;
     }
-    number.significand = mantissa.significand();
 
     std::int64_t exponent = 0;
     bool exponent_complete = true;
-    if (c == 'e' || c == 'E') {
+    if (in.peek() == 'e' || in.peek() == 'E') {
         in.advance();
-        c = in.peek();
-        bool exponent_negative = false;
-        if (c == '+' || c == '-') {
-            exponent_negative = c == '-';
-            in.advance();
-            c = in.peek();
-        }
-        exponent_complete = is_digit(c);
-        for (; is_digit(c); c = in.peek()) {
-            exponent = exponent <= saturation / 10 ? exponent * 10 + (c - '0') : saturation;
-            in.advance();
-        }
-        exponent = exponent_negative ? -exponent : exponent;
+        exponent_complete = read_exponent(in, exponent);
     }
-    number.exponent = saturating_add(mantissa.shift(), exponent_complete ? exponent : 0);
+    number.significand = mantissa.significand();
+    number.exponent = saturating_add(mantissa.shift(), exponent);
 
     value = to_float(to_double(number));
     if (!exponent_complete) {
         in.set_failed();
     }
-    if (c == InputStream::end_of_input) {
-        in.set_at_end();
-    }
+    note_end_of_input(in);
 }
 
 } // namespace platform
