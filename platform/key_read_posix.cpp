@@ -38,9 +38,15 @@ termios g_saved_mode{};
 termios g_key_mode{};
 volatile std::sig_atomic_t g_switched = 0;
 
-void set_mode(const termios& mode)
+bool set_mode(const termios& mode)
 {
-    while (tcsetattr(g_terminal, TCSANOW, &mode) != 0 && errno == EINTR) {
+    for (;;) {
+        if (tcsetattr(g_terminal, TCSANOW, &mode) == 0) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
     }
 }
 
@@ -56,7 +62,7 @@ void set_default_action(int signal_number)
 extern "C" void restore_and_die(int signal_number)
 {
     if (g_switched != 0) {
-        set_mode(g_saved_mode);
+        (void)set_mode(g_saved_mode);
     }
     set_default_action(signal_number);
     (void)raise(signal_number); // delivered with the default action once the handler returns
@@ -78,7 +84,7 @@ extern "C" void suspend(int signal_number)
 {
     const int saved_errno = errno;
     if (g_switched != 0) {
-        set_mode(g_saved_mode);
+        (void)set_mode(g_saved_mode);
     }
     set_default_action(signal_number);
     sigset_t stop{};
@@ -88,7 +94,7 @@ extern "C" void suspend(int signal_number)
     (void)raise(signal_number); // stops here until SIGCONT
     install(signal_number, suspend, nullptr);
     if (g_switched != 0) {
-        set_mode(g_key_mode);
+        (void)set_mode(g_key_mode);
     }
     errno = saved_errno;
 }
@@ -132,7 +138,7 @@ public:
             }
         }
         g_switched = 1;
-        active_ = tcsetattr(terminal, TCSANOW, &g_key_mode) == 0;
+        active_ = set_mode(g_key_mode);
     }
 
     KeyMode(const KeyMode&) = delete;
@@ -140,7 +146,7 @@ public:
 
     ~KeyMode()
     {
-        set_mode(g_saved_mode);
+        (void)set_mode(g_saved_mode);
         g_switched = 0;
         for (std::size_t i = 0; i < guards.size(); ++i) {
             if (installed_[i]) {
