@@ -1,10 +1,10 @@
 #include "platform/decimal_conversion.h"
 
+#include "platform/binary_rounding.h"
 #include "platform/stored.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 
 // The conversion uses integer arithmetic only. Library converters may take a
@@ -139,59 +139,6 @@ private:
     std::array<std::uint32_t, 32> limbs_{};
     std::size_t size_ = 0;
 };
-
-int bit_length(std::uint64_t value)
-{
-    int length = 0;
-    for (; value != 0; value >>= 1) {
-        ++length;
-    }
-    return length;
-}
-
-// significand · 2^exponent, plus a fraction of the last unit where `sticky`,
-// rounded to the nearest double, ties to even, with gradual underflow and
-// overflow to infinity.
-double round_to_double(std::uint64_t significand, int exponent, bool sticky)
-{
-    if (significand == 0) {
-        return 0.0;
-    }
-    // With the top bit at bit 63, at least the 11 low bits are dropped.
-    const int leading_zeros = 64 - bit_length(significand);
-    significand <<= leading_zeros;
-    exponent -= leading_zeros;
-
-    constexpr int smallest_lsb = -1074; // the last bit of a subnormal double
-    const int lsb = std::max(exponent + 64 - 53, smallest_lsb);
-    const int dropped = lsb - exponent;
-    std::uint64_t kept = 0; // below half the smallest subnormal when 64 bits or more are dropped
-    if (dropped <= 64) {
-        kept = dropped == 64 ? 0 : significand >> dropped;
-        const std::uint64_t rest =
-            dropped == 64 ? significand : significand & ((std::uint64_t{1} << dropped) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
-        if (rest > half || (rest == half && (sticky || (kept & 1) != 0))) {
-            ++kept;
-        }
-    }
-    // value = kept · 2^lsb with kept <= 2^53
-    int unit = lsb;
-    if (kept == std::uint64_t{1} << 53) {
-        kept >>= 1;
-        ++unit;
-    }
-    std::uint64_t bits = kept; // a subnormal value or zero
-    if (kept >= std::uint64_t{1} << 52) {
-        const int biased = unit + 52 + 1023;
-        bits = biased >= 2047 ? std::uint64_t{0x7ff} << 52
-                              : static_cast<std::uint64_t>(biased) << 52 |
-                                    (kept & ((std::uint64_t{1} << 52) - 1));
-    }
-    double value = 0.0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 int digit_count(std::uint64_t value)
 {

@@ -1,5 +1,6 @@
 #include "platform/float_math.h"
 
+#include "platform/binary_rounding.h"
 #include "platform/range_error.h"
 #include "platform/stored.h"
 
@@ -31,63 +32,11 @@ Unpacked unpack(double value)
     return {fraction | (std::uint64_t{1} << 52), biased - 1075};
 }
 
-// value != 0
-int leading_zeros(std::uint64_t value) { return __builtin_clzll(value); }
-
-int bit_length(std::uint64_t value) { return 64 - leading_zeros(value); }
-
 // Shifts the significand up until its top bit is bit 63.
 Unpacked normalized(Unpacked value)
 {
-    const int shift = leading_zeros(value.significand);
+    const int shift = 64 - bit_length(value.significand);
     return {value.significand << shift, value.exponent - shift};
-}
-
-// Rounds `significand` (with `sticky` standing for any nonzero bits below it)
-// to drop its low `dropped` bits, to nearest, ties to even. 0 < dropped < 64.
-std::uint64_t round_off(std::uint64_t significand, int dropped, bool sticky)
-{
-    const std::uint64_t kept = significand >> dropped;
-    const std::uint64_t rest = significand & ((std::uint64_t{1} << dropped) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
-    const bool up = rest > half || (rest == half && (sticky || (kept & 1) != 0));
-    return kept + (up ? 1 : 0);
-}
-
-double make_double(std::uint64_t significand, int exponent)
-{
-    // significand in [2^52, 2^53]; the caller's range keeps the result normal.
-    if (significand == std::uint64_t{1} << 53) {
-        significand >>= 1;
-        ++exponent;
-    }
-    const std::uint64_t biased = static_cast<std::uint64_t>(exponent) + 52 + 1023;
-    const std::uint64_t bits = (biased << 52) | (significand & ((std::uint64_t{1} << 52) - 1));
-    double value = 0.0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-float make_float(std::uint64_t significand, int exponent)
-{
-    // significand · 2^exponent with significand <= 2^24, already rounded;
-    // below 2^23 only where exponent is -149 (a subnormal value).
-    if (significand == std::uint64_t{1} << 24) {
-        significand >>= 1;
-        ++exponent;
-    }
-    std::uint32_t bits = 0;
-    if (significand < (std::uint64_t{1} << 23)) {
-        bits = static_cast<std::uint32_t>(significand);
-    } else if (exponent + 23 + 127 >= 255) {
-        bits = 0x7f800000U; // rounds beyond the largest float
-    } else {
-        const auto biased = static_cast<std::uint32_t>(exponent + 23 + 127);
-        bits = (biased << 23) | static_cast<std::uint32_t>(significand & 0x7fffff);
-    }
-    float value = 0.0F;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 // floor(sqrt(value)) for value < 2^63, and whether the root is inexact.
@@ -175,7 +124,7 @@ double sum_rounded_twice(double a, double b)
         }
     }
     // Second rounding: from 64 to 53 bits, the extended sum stored as a double.
-    return make_double(round_off(hi, 11, false), exponent + 11);
+    return round_to_double(hi, exponent, false);
 }
 
 float sqrt_to_single(double value)
@@ -185,9 +134,6 @@ float sqrt_to_single(double value)
     }
     if (std::isinf(value) || value == 0.0) {
         return stored(static_cast<float>(value));
-    }
-    if (value <= 0x1p-300) {
-        return 0.0F; // the root is at most 2^-150, half the smallest float
     }
 
     // value = significand · 2^exponent. Widen the significand to 61 or 62 bits
@@ -205,13 +151,7 @@ float sqrt_to_single(double value)
     const std::uint64_t root = integer_sqrt(widened, inexact);
     const int root_exponent = exponent / 2; // sqrt(value) = (root + fraction) · 2^root_exponent
 
-    // Keep 24 bits, or fewer where the result is subnormal (lsb 2^-149).
-    const int top = bit_length(root) - 1;
-    int dropped = top - 23;
-    if (root_exponent + dropped < -149) {
-        dropped = -149 - root_exponent;
-    }
-    return make_float(round_off(root, dropped, inexact), root_exponent + dropped);
+    return round_to_float(root, root_exponent, inexact);
 }
 
 } // namespace platform
