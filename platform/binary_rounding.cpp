@@ -50,8 +50,9 @@ std::uint64_t round_to_format(std::uint64_t significand, int exponent, bool stic
     if (kept < implicit_one) {
         return kept; // a subnormal value, or zero
     }
-    const auto biased = static_cast<std::uint64_t>(lsb - format.smallest_lsb + 1);
-    const std::uint64_t bits = biased << (format.precision - 1) | (kept - implicit_one);
+    const int biased = lsb - format.smallest_lsb + 1;
+    const std::uint64_t bits =
+        static_cast<std::uint64_t>(biased) << (format.precision - 1) | (kept - implicit_one);
     return std::min(bits, format.infinity);
 }
 
