@@ -195,7 +195,7 @@ double to_double(const DecimalNumber& number)
         }
         magnitude = round_to_double(quotient, exponent - shift, !remainder.is_zero());
     }
-    return signed_value(number.negative, stored(magnitude));
+    return signed_value(number.negative, magnitude);
 }
 
 float to_float(double value) { return stored(static_cast<float>(value)); }
