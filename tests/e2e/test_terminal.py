@@ -61,6 +61,15 @@ class TerminalTest(unittest.TestCase):
         self.addCleanup(term.close)
         return term
 
+    def start_at_first_prompt(self, job=False):
+        """A fresh terminal, its mode before the run, and the program at its
+        first prompt, as the session leader or as a job from a shell."""
+        term = self.terminal()
+        before = term.mode()
+        term.start(job=job)
+        term.expect(FIRST_PROMPT)
+        return term, before
+
     def start_at_key_wait(self, term, **start):
         """Numbers from a file, result line on the terminal, then the key wait."""
         term.start(stdin=NUMBERS, **start)
@@ -76,10 +85,7 @@ class TerminalTest(unittest.TestCase):
         # As the terminal's session leader, and as a job started from a shell.
         for job in (False, True):
             with self.subTest(job=job):
-                term = self.terminal()
-                before = term.mode()
-                term.start(job=job)
-                term.expect(FIRST_PROMPT)
+                term, before = self.start_at_first_prompt(job)
                 term.send(b"0 0\r")
                 term.expect(SECOND_PROMPT)
                 term.send(b"3 4\r")
@@ -134,10 +140,7 @@ class TerminalTest(unittest.TestCase):
         self.assert_clean_end(term, before)
 
     def test_extra_text_is_not_a_key(self):
-        term = self.terminal()
-        before = term.mode()
-        term.start()
-        term.expect(FIRST_PROMPT)
+        term, before = self.start_at_first_prompt()
         term.send(b"0 0\r")
         term.expect(SECOND_PROMPT)
         term.send(b"3 4 5 6\r")
@@ -162,9 +165,7 @@ class TerminalTest(unittest.TestCase):
         ]
         for typed, echo, distance in cases:
             with self.subTest(typed=typed):
-                term = self.terminal()
-                term.start()
-                term.expect(FIRST_PROMPT)
+                term, _ = self.start_at_first_prompt()
                 term.send(typed)
                 if distance is None:
                     # The first point was typed with line editing; the second comes next.
@@ -267,10 +268,7 @@ class TerminalTest(unittest.TestCase):
     def test_ctrl_c_at_a_prompt_interrupts(self):
         for job in (False, True):
             with self.subTest(job=job):
-                term = self.terminal()
-                before = term.mode()
-                term.start(job=job)
-                term.expect(FIRST_PROMPT)
+                term, before = self.start_at_first_prompt(job)
                 term.send(b"\x03")
                 self.assertEqual(term.wait(), -signal.SIGINT)
                 rest = term.drain()
