@@ -98,16 +98,20 @@ class TerminalTest(unittest.TestCase):
                 self.assert_clean_end(term, before)
                 self.assertEqual(term.drain(), b"")  # the key is not echoed
 
+    def assert_key_gives(self, term, key, status):
+        """At the key wait, `key` ends the program with `status`, and the
+        terminal is left as it was."""
+        before = term.mode()
+        self.start_at_key_wait(term)
+        term.send(key)
+        self.assertEqual(term.wait(), status)
+        self.assert_clean_end(term, before)
+        term.close()
+
     def test_keys(self):
         for key, status in KEYS:
             with self.subTest(key=key):
-                term = self.terminal()
-                before = term.mode()
-                self.start_at_key_wait(term)
-                term.send(key)
-                self.assertEqual(term.wait(), status)
-                self.assert_clean_end(term, before)
-                term.close()
+                self.assert_key_gives(self.terminal(), key, status)
 
     def test_erase_character_is_the_terminals(self):
         # (erase character set on the terminal, key, exit status)
@@ -123,12 +127,7 @@ class TerminalTest(unittest.TestCase):
                 mode = term.mode()
                 mode[6][termios.VERASE] = bytes([erase])
                 termios.tcsetattr(term.slave, termios.TCSANOW, mode)
-                before = term.mode()
-                self.start_at_key_wait(term)
-                term.send(key)
-                self.assertEqual(term.wait(), status)
-                self.assert_clean_end(term, before)
-                term.close()
+                self.assert_key_gives(term, key, status)
 
     def test_key_typed_ahead_is_taken(self):
         term = self.terminal()
