@@ -6,6 +6,7 @@ import fcntl
 import os
 import resource
 import select
+import shlex
 import struct
 import subprocess
 import sys
@@ -17,12 +18,18 @@ PROGRAM = os.environ.get(
     "POINT_DISTANCE",
     os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "point-distance"))
 
+# A command that runs a build for another machine here: "wine" or
+# "qemu-aarch64 -L /usr/aarch64-linux-gnu", say.
+LAUNCHER = shlex.split(os.environ.get("POINT_DISTANCE_LAUNCHER", ""))
+COMMAND = [*LAUNCHER, PROGRAM]
+
 FIRST_PROMPT = b"Fornisci coordinate primo punto: "
 SECOND_PROMPT = b"Fornisci coordinate secondo punto: "
 RESULT_LABEL = b"La distanza tra i due punti risulta:  "
 
 NO_TERMINAL = 255  # the key read's -1 as an exit status
-TIMEOUT = 10.0  # for anything the program should do promptly
+# For anything the program should do promptly; an emulator may need longer.
+TIMEOUT = float(os.environ.get("POINT_DISTANCE_TIMEOUT", "10"))
 
 
 def _no_core_dumps():
@@ -39,7 +46,7 @@ def run_redirected(stdin_bytes, via="file", args=(), env=None, stdout=None, stde
     err = subprocess.PIPE if stderr is None else stderr
     common = dict(stdout=out, stderr=err, env=env, start_new_session=True,
                   preexec_fn=_no_core_dumps, timeout=TIMEOUT)
-    command = [PROGRAM, *args]
+    command = [*COMMAND, *args]
     if via == "file":
         with tempfile.TemporaryFile() as source:
             source.write(stdin_bytes)
@@ -59,14 +66,14 @@ def run_redirected(stdin_bytes, via="file", args=(), env=None, stdout=None, stde
 # does nothing to a process group that no parent in the session looks after.
 _JOB_LAUNCHER = r"""
 import os, sys
-program, report = sys.argv[1], int(sys.argv[2])
+report, command = int(sys.argv[1]), sys.argv[2:]
 go_read, go_write = os.pipe()
 pid = os.fork()
 if pid == 0:
     os.close(go_write)
     os.setpgid(0, 0)
     os.read(go_read, 1)  # until the terminal's foreground is this job
-    os.execv(program, [program])
+    os.execvp(command[0], command)
 os.close(go_read)
 os.setpgid(pid, pid)
 os.tcsetpgrp(1, pid)
@@ -132,11 +139,11 @@ class Terminal:
                 preexec()
 
         pass_fds = ()
-        command = [PROGRAM]
+        command = COMMAND
         if job:
             events, report = os.pipe()
             pass_fds = (report,)
-            command = [sys.executable, "-c", _JOB_LAUNCHER, PROGRAM, str(report)]
+            command = [sys.executable, "-c", _JOB_LAUNCHER, str(report), *COMMAND]
         self.proc = subprocess.Popen(command, stdin=source, stdout=self.slave,
                                      stderr=self.slave, start_new_session=True,
                                      preexec_fn=child_setup, pass_fds=pass_fds)
