@@ -1,0 +1,104 @@
+// The standard streams over the process's standard handles. The handles are
+// read and written as bytes: the text-mode rules (CR dropped, Ctrl+Z ends the
+// input, LF written as CR LF) are the text streams' own, as on every platform.
+#include "platform/standard_streams.h"
+
+#include <cstddef>
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+// Larger requests are split: ReadFile and WriteFile count in DWORDs, and a
+// console refuses a very large write.
+constexpr DWORD largest_request = 32768;
+
+DWORD request_size(std::size_t size)
+{
+    return size < largest_request ? static_cast<DWORD>(size) : largest_request;
+}
+
+// A process started without some standard handle gets NULL or
+// INVALID_HANDLE_VALUE for it; that stream is then empty or goes nowhere.
+bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+class HandleSource final : public ByteSource {
+public:
+    explicit HandleSource(DWORD which) : handle_(GetStdHandle(which)) {}
+
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        if (!usable(handle_)) {
+            return 0;
+        }
+        for (;;) {
+            DWORD count = 0;
+            SetLastError(ERROR_SUCCESS);
+            if (ReadFile(handle_, buffer, request_size(size), &count, nullptr) != FALSE &&
+                count > 0) {
+                return count;
+            }
+            // Ctrl+C or Ctrl+Break cuts a console read short while the console's
+            // handler ends the process on another thread. Reading on lets the
+            // process end with no further output, rather than running the rest
+            // of the dialogue against an input that seemed to end.
+            if (GetLastError() == ERROR_OPERATION_ABORTED) {
+                continue;
+            }
+            return 0; // end of file, a closed pipe or a read error
+        }
+    }
+
+private:
+    HANDLE handle_;
+};
+
+class HandleSink final : public ByteSink {
+public:
+    explicit HandleSink(DWORD which) : handle_(GetStdHandle(which)) {}
+
+    void write(const char* data, std::size_t size) override
+    {
+        if (!usable(handle_)) {
+            return;
+        }
+        while (size > 0) {
+            DWORD count = 0;
+            if (WriteFile(handle_, data, request_size(size), &count, nullptr) == FALSE ||
+                count == 0) {
+                return; // a full disk or a closed pipe changes nothing
+            }
+            data += count;
+            size -= count;
+        }
+    }
+
+private:
+    HANDLE handle_;
+};
+
+} // namespace
+
+OutputStream& standard_output()
+{
+    static HandleSink sink{STD_OUTPUT_HANDLE};
+    static OutputStream stream{sink, OutputStream::Buffering::gathered};
+    return stream;
+}
+
+OutputStream& standard_error()
+{
+    static HandleSink sink{STD_ERROR_HANDLE};
+    static OutputStream stream{sink, OutputStream::Buffering::per_write};
+    return stream;
+}
+
+InputStream& standard_input()
+{
+    static HandleSource source{STD_INPUT_HANDLE};
+    static InputStream stream{source, &standard_output()};
+    return stream;
+}
+
+} // namespace platform
