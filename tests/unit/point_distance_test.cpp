@@ -478,6 +478,18 @@ TEST(PointDistance, SumRoundedTwiceHardCases)
     }
 }
 
+// sqrt(value) rounded once to double precision.
+double root_rounded_to_double(double value)
+{
+    mpfr_t number;
+    mpfr_init2(number, std::numeric_limits<double>::digits);
+    (void)mpfr_set_d(number, value, MPFR_RNDN);
+    (void)mpfr_sqrt(number, number, MPFR_RNDN);
+    const double root = mpfr_get_d(number, MPFR_RNDN);
+    mpfr_clear(number);
+    return root;
+}
+
 // The sum is one ulp below or above m², m halfway between two floats: its
 // root rounded to double is m itself, which then ties to the even float,
 // whereas the exact root lies on the other side of m.
@@ -506,11 +518,10 @@ TEST(PointDistance, RootRoundedOnceHardCases)
     };
     for (const HardCase& row : cases) {
         SCOPED_TRACE(describe(row.x1, row.y1, row.x2, row.y2));
-        const float dx = platform::stored(row.x1 - row.x2);
-        const float dy = platform::stored(row.y1 - row.y2);
-        const double sum =
-            platform::stored(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
-        const double double_root = platform::stored(std::sqrt(sum));
+        // The shortcut is taken by MPFR too: with x87 arithmetic the
+        // processor's own double sum and root round twice.
+        const double sum = reference_steps(row.x1, row.y1, row.x2, row.y2).sum;
+        const double double_root = root_rounded_to_double(sum);
         const float shortcut = platform::stored(static_cast<float>(double_root));
         const float distance = point_distance(row.x1, row.y1, row.x2, row.y2);
 
