@@ -154,18 +154,25 @@ TEST(Extraction, GrammarAndStatesInSmallChunks)
     }
 }
 
-// The table's hand-made expectations agree with the reference, and the cases
-// said to distinguish the 17-digit truncation or the two roundings do.
+// The table's hand-made expectations agree with the reference, values and
+// states, and the cases said to distinguish the 17-digit truncation or the
+// two roundings do.
 TEST(Extraction, TableAgreesWithReference)
 {
     for (const GrammarCase& c : grammar_cases()) {
-        const std::string& text = c.input;
-        const bool plain_number = !text.empty() &&
-                                  text.find_first_not_of("+-.0123456789eE") == std::string::npos &&
-                                  c.steps.size() == 1 && c.steps[0].state == State::at_end;
-        if (plain_number) {
-            EXPECT_EQ(bits(decimal_reference::extracted_float(text)), bits(c.steps[0].stored))
-                << text;
+        const auto expected =
+            decimal_reference::extractions(c.input, static_cast<int>(c.steps.size()), untouched);
+        ASSERT_EQ(expected.size(), c.steps.size());
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const State state = expected[i].failed
+                                    ? (expected[i].at_end ? State::failed_at_end : State::failed)
+                                    : (expected[i].at_end ? State::at_end : State::good);
+            EXPECT_EQ(bits(expected[i].stored), bits(c.steps[i].stored))
+                << "input \"" << printable(c.input) << "\", extraction " << i + 1 << ": reference "
+                << describe(expected[i].stored);
+            EXPECT_EQ(state, c.steps[i].state)
+                << "input \"" << printable(c.input) << "\", extraction " << i + 1 << ": reference "
+                << name(state);
         }
     }
     using decimal_reference::exact_to_double;

@@ -176,4 +176,76 @@ float exact_to_float(std::string_view text)
     return text_to_float(to_text(parse(text, all_digits)));
 }
 
+std::vector<Extraction> extractions(std::string_view input, int count, float before)
+{
+    std::string text;
+    for (const char c : input.substr(0, input.find('\x1a'))) {
+        if (c != '\r') {
+            text += c;
+        }
+    }
+    const std::string_view rest_of_input(text);
+    const std::size_t n = rest_of_input.size();
+    const auto is_sign = [&](std::size_t i) {
+        return i < n && (rest_of_input[i] == '+' || rest_of_input[i] == '-');
+    };
+    const auto digits_from = [&](std::size_t i) {
+        while (i < n && is_digit(rest_of_input[i])) {
+            ++i;
+        }
+        return i;
+    };
+
+    std::vector<Extraction> steps;
+    std::size_t position = 0;
+    bool failed = false;
+    bool at_end = false;
+    for (int step = 0; step < count; ++step) {
+        if (failed || at_end) {
+            failed = true;
+            steps.push_back({before, failed, at_end});
+            continue;
+        }
+        while (position < n && std::string_view(" \t\n\v\f").find(rest_of_input[position]) !=
+                                   std::string_view::npos) {
+            ++position;
+        }
+        if (position == n) {
+            failed = at_end = true;
+            steps.push_back({before, failed, at_end});
+            continue;
+        }
+
+        const std::size_t start = position;
+        std::size_t i = is_sign(start) ? start + 1 : start;
+        const std::size_t integer_end = digits_from(i);
+        bool any_digit = integer_end > i;
+        i = integer_end;
+        if (i < n && rest_of_input[i] == '.') {
+            const std::size_t fraction_end = digits_from(i + 1);
+            any_digit = any_digit || fraction_end > i + 1;
+            i = fraction_end;
+        }
+        float stored = 0.0F;
+        if (any_digit) {
+            const std::size_t mantissa_end = i;
+            std::size_t number_end = mantissa_end;
+            if (i < n && (rest_of_input[i] == 'e' || rest_of_input[i] == 'E')) {
+                i = is_sign(i + 1) ? i + 2 : i + 1;
+                const std::size_t exponent_end = digits_from(i);
+                failed = exponent_end == i;
+                i = exponent_end;
+                number_end = failed ? mantissa_end : exponent_end;
+            }
+            stored = extracted_float(rest_of_input.substr(start, number_end - start));
+        } else {
+            failed = true;
+        }
+        position = i;
+        at_end = position == n;
+        steps.push_back({stored, failed, at_end});
+    }
+    return steps;
+}
+
 } // namespace decimal_reference

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace decimal_reference {
 
@@ -23,5 +24,21 @@ float extracted_float(std::string_view text);
 // double precision, or straight to single precision (a single rounding).
 double exact_to_double(std::string_view text);
 float exact_to_float(std::string_view text);
+
+// What one extraction from a text stream leaves behind.
+struct Extraction {
+    float stored; // the value stored, or the variable's value before
+    bool failed;
+    bool at_end;
+};
+
+// `count` extractions in a row from a text stream over `input`, each into a
+// variable holding `before`. The stream drops carriage returns, ends at the
+// first 0x1A, skips white space before a number and reads the longest start
+// of `input` that a number of the grammar above can begin with: no digit in it
+// stores 0 and fails; an exponent letter without digits stores the digits
+// before it and fails; reading up to the end of the input sets the end state.
+// A stream that has failed or reached the end reads and stores nothing more.
+std::vector<Extraction> extractions(std::string_view input, int count, float before);
 
 } // namespace decimal_reference
