@@ -57,8 +57,6 @@ std::uint64_t integer_sqrt(std::uint64_t value, bool& inexact)
 
 } // namespace
 
-float single_difference(float a, float b) { return stored(a - b); }
-
 double pow_square(float d)
 {
     if (std::isinf(d)) {

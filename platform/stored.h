@@ -1,28 +1,33 @@
 // Rounding that survives excess precision. With x87 arithmetic
 // (FLT_EVAL_METHOD 2) the compiler may keep a float or double expression in an
-// 80-bit register; copying the value through its object representation forces
-// the store, and with it the rounding to the declared type.
+// 80-bit register, and it sees through a copy of the object representation
+// once the copy is inlined; a volatile object has to be in memory, so writing
+// the value there rounds it to the declared type. Where expressions are
+// evaluated in their own type there is nothing to round.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include <cfloat>
 
 namespace platform {
 
 inline float stored(float value)
 {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    std::memcpy(&value, &bits, sizeof bits);
+#if FLT_EVAL_METHOD == 0
     return value;
+#else
+    const volatile float slot = value;
+    return slot;
+#endif
 }
 
 inline double stored(double value)
 {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    std::memcpy(&value, &bits, sizeof bits);
+#if FLT_EVAL_METHOD == 0
     return value;
+#else
+    const volatile double slot = value;
+    return slot;
+#endif
 }
 
 } // namespace platform

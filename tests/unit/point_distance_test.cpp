@@ -1,8 +1,8 @@
 #include "point_distance.h"
 
+#include "distance_cases.h"
 #include "platform/float_math.h"
 #include "platform/stored.h"
-#include "distance_cases.h"
 #include "reference_distance.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +70,29 @@ testing::AssertionResult matches_reference(float x1, float y1, float x2, float y
     }
     return testing::AssertionFailure() << describe(x1, y1, x2, y2) << ": point_distance gives "
                                        << hex(actual) << ", the reference " << hex(expected);
+}
+
+// (float)sqrt((double)dx² + (double)dy²) without the checks that send
+// inputs to the exact steps: each rounding forced, as on any processor.
+struct DoublePath {
+    double sum;
+    double root;
+    float distance;
+};
+
+DoublePath unchecked_double_path(float dx, float dy)
+{
+    const double sum =
+        platform::stored(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+    const double root = platform::stored(std::sqrt(sum));
+    return {sum, root, platform::stored(static_cast<float>(root))};
+}
+
+// Whether point_distance leaves these differences to the exact steps.
+bool left_to_exact_steps(float dx, float dy)
+{
+    float distance = 0.0F;
+    return !platform::double_precision_distance(dx, dy, distance);
 }
 
 // Points file descriptor 2 at a temporary file, or at /dev/null, until
@@ -203,6 +226,48 @@ TEST(PointDistance, MatchesReferenceOnSweep)
     }
 }
 
+// Each dx of a few binades, with dy of related and of much smaller sizes, as
+// point_distance computes it (mostly in double precision) against the exact
+// steps alone. By default every 128th dx; POINT_DISTANCE_WHOLE_BINADES=1 takes
+// them all (some 10^8 inputs, not for CI).
+TEST(PointDistance, DoublePathOnWholeBinades)
+{
+    const char* setting = std::getenv("POINT_DISTANCE_WHOLE_BINADES");
+    const std::uint32_t stride = setting != nullptr && *setting == '1' ? 1 : 128;
+    // Biased exponents: 2^-126, 2^-60, 1, 2^23 (integers), 2^100, 2^127.
+    const std::uint32_t binades[] = {1, 67, 127, 150, 227, 254};
+    std::mt19937_64 random(sweep_seed + 2);
+    std::uint64_t inputs = 0;
+    std::uint64_t exact_steps = 0;
+    int mismatches = 0;
+    for (const std::uint32_t binade : binades) {
+        for (std::uint32_t fraction = 0; fraction < (1U << 23) && mismatches < 20;
+             fraction += stride) {
+            const float dx = from_bits(binade << 23 | fraction);
+            for (int i = 0; i < 4; ++i) {
+                // 0 to 40 binades below dx: both squares count, or the
+                // smaller one only in the bits below the double sum.
+                const auto gap = static_cast<std::uint32_t>(random() % 41);
+                const std::uint32_t dy_binade = binade > gap ? binade - gap : 0;
+                const float dy = from_bits((dy_binade << 23) |
+                                           static_cast<std::uint32_t>(random() % (1U << 23)));
+                const float expected = platform::sqrt_to_single(platform::sum_rounded_twice(
+                    platform::pow_square(dx), platform::pow_square(dy)));
+                const float actual = point_distance(dx, dy, 0.0F, 0.0F);
+                ++inputs;
+                exact_steps += left_to_exact_steps(dx, dy) ? 1 : 0;
+                if (!same_result(actual, expected)) {
+                    ++mismatches;
+                    ADD_FAILURE() << describe(dx, dy, 0.0F, 0.0F) << ": point_distance gives "
+                                  << hex(actual) << ", the exact steps " << hex(expected);
+                }
+            }
+        }
+    }
+    std::printf("%" PRIu64 " inputs, %" PRIu64 " of them left to the exact steps\n", inputs,
+                exact_steps);
+}
+
 TEST(PointDistance, SymmetricInPointsAndAxes)
 {
     StderrRedirect quiet(StderrRedirect::Mode::discard);
@@ -242,6 +307,10 @@ TEST(PointDistance, SumRoundedTwiceHardCases)
         const double dx_squared = static_cast<double>(steps.dx) * steps.dx; // exact
         const double dy_squared = static_cast<double>(steps.dy) * steps.dy;
         EXPECT_EQ(bits_of(platform::sum_rounded_twice(dx_squared, dy_squared)), bits_of(steps.sum));
+        // Unless this build's double sum is rounded twice as well (x87
+        // arithmetic at a 64-bit precision), the double path must decline.
+        EXPECT_TRUE(bits_of(unchecked_double_path(steps.dx, steps.dy).sum) == bits_of(steps.sum) ||
+                    left_to_exact_steps(steps.dx, steps.dy));
         EXPECT_TRUE(matches_reference(row.x1, row.y1, row.x2, row.y2));
     };
     for (const HardCase& row : distance_cases::sum_rounded_twice_changes_distance) {
@@ -270,8 +339,10 @@ TEST(PointDistance, RootRoundedOnceHardCases)
 {
     for (const HardCase& row : distance_cases::root_rounded_once_cases) {
         SCOPED_TRACE(describe(row.x1, row.y1, row.x2, row.y2));
-        // The shortcut is taken by MPFR too: with x87 arithmetic the
-        // processor's own double sum and root round twice.
+        const float dx = platform::stored(row.x1 - row.x2);
+        const float dy = platform::stored(row.y1 - row.y2);
+        // The shortcut is taken by MPFR: with x87 arithmetic the processor's
+        // own double sum and root round twice.
         const double sum = reference_steps(row.x1, row.y1, row.x2, row.y2).sum;
         const double double_root = root_rounded_to_double(sum);
         const float shortcut = platform::stored(static_cast<float>(double_root));
@@ -282,6 +353,57 @@ TEST(PointDistance, RootRoundedOnceHardCases)
         // Neighbours, with the double root exactly halfway between them.
         EXPECT_EQ(std::nextafter(shortcut, distance), distance);
         EXPECT_EQ(double_root, (static_cast<double>(shortcut) + static_cast<double>(distance)) / 2);
+        EXPECT_TRUE(left_to_exact_steps(dx, dy));
+        EXPECT_TRUE(matches_reference(row.x1, row.y1, row.x2, row.y2));
+    }
+}
+
+// Where point_distance takes the double path and where it leaves the input to
+// the exact steps, on both sides of each limit. In every row the double path
+// gives the right distance; the hard cases above are where it would not. u is
+// the ulp of the double sum: for dx = 80 it is 2^-40, and dy² adds u/2 +
+// u·2^-12 (and more) below u. tests/tools/distance_hard_cases.py limits finds
+// the rows.
+TEST(PointDistance, DoublePathLimits)
+{
+    struct Row {
+        const char* what;
+        float x1, y1, x2, y2;
+        bool sum_differs; // rounded once to double, the sum is another double
+        bool exact_steps; // left to the exact steps
+    };
+    const Row rows[] = {
+        {"sum odd, u/2 + u·2^-12 above the double below: the 64-bit sum ties to the midpoint, "
+         "which ties to the even double below",
+         80.0F, 0x1.004p-16F, 0.0F, 0.0F, true, true},
+        {"the same, but the double above is even: rounding once gives it too", 80.0F, 0x1.ff8p-17F,
+         0.0F, 0.0F, false, false},
+        {"sum odd, u·2^-16 further from the midpoint: the 64-bit sum passes it", 80.0F,
+         0x1.9ba4p-14F, 0.0F, 0.0F, false, false},
+        {"root exactly halfway between two floats (19415785): it ties to even either way", 0.0F,
+         0.0F, 0x1.2d64d2p+23F, 0x1.fe246p+23F, false, true},
+        {"double root one ulp below a point halfway between two floats", 0x1.34e656p+23F,
+         0x1.2a4454p+13F, 0.0F, 0.0F, false, false},
+        {"double root one ulp above a point halfway between two floats", 0x1.f3cf2cp+23F,
+         -0x1.abff72p+16F, 0.0F, 0.0F, false, false},
+        {"sum 2^-252: the smallest whose root is a normal float", 0x1p-126F, 0.0F, 0.0F, 0.0F,
+         false, false},
+        {"sum 2^-254: the root, 2^-127, is subnormal", 0x1p-127F, 0.0F, 0.0F, 0.0F, false, true},
+        {"zero sum", 1.0F, 2.0F, 1.0F, 2.0F, false, true},
+        {"the root rounds beyond the largest float: +inf", 0.0F, 0.0F,
+         distance_cases::largest_float, 0x1p+116F, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.what) + ": " + describe(row.x1, row.y1, row.x2, row.y2));
+        const auto steps = reference_steps(row.x1, row.y1, row.x2, row.y2);
+        EXPECT_EQ(bits_of(steps.sum_rounded_once) != bits_of(steps.sum), row.sum_differs);
+        EXPECT_EQ(bits_of(steps.distance_in_double), bits_of(steps.distance));
+        // x87 arithmetic at a 64-bit precision rounds this build's double sum
+        // twice, as the exact steps do: it may then take the double path.
+        if (bits_of(unchecked_double_path(steps.dx, steps.dy).sum) ==
+            bits_of(steps.sum_rounded_once)) {
+            EXPECT_EQ(left_to_exact_steps(steps.dx, steps.dy), row.exact_steps);
+        }
         EXPECT_TRUE(matches_reference(row.x1, row.y1, row.x2, row.y2));
     }
 }

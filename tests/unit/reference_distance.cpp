@@ -87,6 +87,12 @@ Steps reference_steps(float x1, float y1, float x2, float y2)
 
     steps.distance = single_root(sum.get());
     steps.distance_from_sum_rounded_once = single_root(sum_rounded_once.get());
+
+    Number double_root(53);
+    Number single(24);
+    (void)mpfr_sqrt(double_root.get(), sum_rounded_once.get(), MPFR_RNDN);
+    const int ternary = mpfr_set(single.get(), double_root.get(), MPFR_RNDN);
+    steps.distance_in_double = to_single(single.get(), ternary);
     return steps;
 }
 

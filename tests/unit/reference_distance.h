@@ -19,6 +19,9 @@ struct Steps {
     float distance = 0.0F;
     // sqrt(sum_rounded_once) rounded once to single precision.
     float distance_from_sum_rounded_once = 0.0F;
+    // For contrast: (float)sqrt(dx² + dy²) in double arithmetic, the sum and
+    // its root each rounded once to double, that root then to single.
+    float distance_in_double = 0.0F;
 };
 
 // Differences in single precision (gradual underflow, overflow to ±inf,
