@@ -114,8 +114,11 @@ int read_one_key(HANDLE console)
     for (;;) {
         INPUT_RECORD record{};
         DWORD count = 0;
-        if (ReadConsoleInputA(console, &record, 1, &count) == FALSE || count != 1) {
+        if (ReadConsoleInputA(console, &record, 1, &count) == FALSE) {
             return no_console;
+        }
+        if (count == 0) {
+            continue; // wine ends a read so when its console drops a Ctrl+C
         }
         if (record.EventType != KEY_EVENT) {
             continue; // mouse, focus, menu and window size events

@@ -37,6 +37,16 @@ def _no_core_dumps():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
+def launcher_environment(env):
+    """`env` with the launcher's own settings added back: wine keeps its
+    prefix and its debug channels in WINE* variables, and an emptied or
+    replaced environment must not send it to a new prefix or make it chatty."""
+    if env is None or not LAUNCHER:
+        return env
+    own = {name: value for name, value in os.environ.items() if name.startswith("WINE")}
+    return {**own, **env}
+
+
 def run_redirected(stdin_bytes, via="file", args=(), env=None, stdout=None, stderr=None):
     """Runs the program in a new session (no controlling terminal) with
     `stdin_bytes` as standard input, from a file or a pipe. Returns
@@ -44,7 +54,7 @@ def run_redirected(stdin_bytes, via="file", args=(), env=None, stdout=None, stde
     descriptor is used as is and comes back as None."""
     out = subprocess.PIPE if stdout is None else stdout
     err = subprocess.PIPE if stderr is None else stderr
-    common = dict(stdout=out, stderr=err, env=env, start_new_session=True,
+    common = dict(stdout=out, stderr=err, env=launcher_environment(env), start_new_session=True,
                   preexec_fn=_no_core_dumps, timeout=TIMEOUT)
     command = [*COMMAND, *args]
     if via == "file":
@@ -113,12 +123,14 @@ class Terminal:
 
     # ---- Starting and ending ------------------------------------------------
 
-    def start(self, stdin=None, via="file", controlling=True, job=False, preexec=None):
+    def start(self, stdin=None, via="file", controlling=True, job=False, preexec=None,
+              command=None):
         """Starts the program with standard output and error on the terminal.
         Standard input is the terminal, or `stdin` (bytes) from a file or a
         pipe. `controlling`: the terminal becomes the controlling terminal of
         the program's new session. `job`: the program runs as a foreground job
-        under a launcher, as from a shell. `preexec`: more set-up in the child."""
+        under a launcher, as from a shell. `preexec`: more set-up in the child.
+        `command`: another command line to run through the launcher instead."""
         if stdin is None:
             source = self.slave
         elif via == "file":
@@ -139,7 +151,7 @@ class Terminal:
                 preexec()
 
         pass_fds = ()
-        command = COMMAND
+        command = COMMAND if command is None else [*LAUNCHER, *command]
         if job:
             events, report = os.pipe()
             pass_fds = (report,)
