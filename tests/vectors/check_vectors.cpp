@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,11 +46,21 @@ int open_for_writing(const char* path)
     return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 int open_for_reading(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }
-// The C runtime points the process's standard error handle at the file too.
-int replace_descriptor(int from, int to) { return _dup2(from, to); }
+// The program writes to the process's standard error handle: it follows descriptor 2.
+int replace_descriptor(int from, int to)
+{
+    if (_dup2(from, to) != 0) {
+        return -1;
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(to));
+    return SetStdHandle(STD_ERROR_HANDLE, handle) != FALSE ? 0 : -1;
+}
 int close_descriptor(int descriptor) { return _close(descriptor); }
 int read_descriptor(int descriptor, char* buffer, unsigned size)
 {
+    // The C runtime remembers reaching the end of a file and reads nothing more;
+    // a seek to where the descriptor stands makes it read what was added since.
+    (void)_lseek(descriptor, 0, SEEK_CUR);
     return _read(descriptor, buffer, size);
 }
 #else
