@@ -22,14 +22,6 @@ PROGRAM = os.environ.get(
 # "qemu-aarch64 -L /usr/aarch64-linux-gnu", say.
 LAUNCHER = shlex.split(os.environ.get("POINT_DISTANCE_LAUNCHER", ""))
 COMMAND = [*LAUNCHER, PROGRAM]
-# What the launcher itself needs from the environment (a wine prefix, say),
-# named in POINT_DISTANCE_LAUNCHER_ENV: kept in any environment a test gives
-# the program.
-LAUNCHER_ENVIRONMENT = {
-    name: os.environ[name]
-    for name in os.environ.get("POINT_DISTANCE_LAUNCHER_ENV", "").split()
-    if name in os.environ
-}
 
 FIRST_PROMPT = b"Fornisci coordinate primo punto: "
 SECOND_PROMPT = b"Fornisci coordinate secondo punto: "
@@ -64,8 +56,6 @@ def run_redirected(stdin_bytes, via="file", args=(), env=None, stdout=None, stde
     err = subprocess.PIPE if stderr is None else stderr
     common = dict(stdout=out, stderr=err, env=launcher_environment(env), start_new_session=True,
                   preexec_fn=_no_core_dumps, timeout=TIMEOUT)
-    if env is not None:
-        common["env"] = {**LAUNCHER_ENVIRONMENT, **env}
     command = [*COMMAND, *args]
     if via == "file":
         with tempfile.TemporaryFile() as source:
