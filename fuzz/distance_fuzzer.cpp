@@ -2,6 +2,12 @@
 // independent MPFR reference, bit for bit (any NaN for a NaN), and the
 // range-error report on standard error with errno ERANGE exactly when a
 // square is infinite.
+//
+// Besides libFuzzer's byte mutations, mutations that know the four floats:
+// scaling all of them by a power of two keeps a hard case hard (the sum
+// scales by a power of four) and carries it through the whole exponent range;
+// steps of a few units in the last place, exchanges of the points or the axes
+// and sign changes explore its neighbourhood.
 #include "point_distance.h"
 
 #include "reference_distance.h"
@@ -16,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,7 +65,72 @@ bool same_result(float a, float b)
     return std::isnan(a) ? std::isnan(b) : a_bits == b_bits;
 }
 
+std::uint32_t bits_of(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float from_bits(std::uint32_t bits)
+{
+    float value = 0.0F;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void mutate_floats(float (&v)[4], unsigned seed)
+{
+    const unsigned which = (seed >> 4) % 4;
+    switch ((seed >> 2) % 4) {
+    case 0: { // all four scaled by 2^k, k in [-64, 64]
+        const int k = static_cast<int>((seed >> 6) % 129) - 64;
+        for (float& value : v) {
+            value = std::ldexp(value, k);
+        }
+        break;
+    }
+    case 1: { // one value a few units in the last place up or down
+        const std::uint32_t step = ((seed >> 6) % 16) + 1;
+        const std::uint32_t bits = bits_of(v[which]);
+        v[which] = from_bits((seed >> 10) % 2 == 0 ? bits + step : bits - step);
+        break;
+    }
+    case 2: // the points or the axes exchanged
+        if ((seed >> 6) % 2 == 0) {
+            std::swap(v[0], v[2]);
+            std::swap(v[1], v[3]);
+        } else {
+            std::swap(v[0], v[1]);
+            std::swap(v[2], v[3]);
+        }
+        break;
+    default: // one sign changed, or one value copied onto another
+        if ((seed >> 6) % 2 == 0) {
+            v[which] = -v[which];
+        } else {
+            v[(which + 1 + (seed >> 7) % 3) % 4] = v[which];
+        }
+        break;
+    }
+}
+
 } // namespace
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned int seed)
+{
+    float v[4] = {};
+    if (size < sizeof v || max_size < sizeof v || seed % 4 < 2) {
+        return LLVMFuzzerMutate(data, size, max_size);
+    }
+    std::memcpy(v, data, sizeof v);
+    mutate_floats(v, seed);
+    std::memcpy(data, v, sizeof v);
+    return sizeof v;
+}
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
