@@ -317,6 +317,22 @@ class TerminalTest(unittest.TestCase):
                 self.assertIn(term.wait(), statuses)
                 term.close()
 
+    def test_hang_up_at_a_prompt_ends_the_program(self):
+        # Reading the numbers from a terminal that hung up meets the end of the
+        # input: the run goes through to the key read, which gives -1 at once.
+        cases = [("default", None, (-signal.SIGHUP,)),
+                 ("ignored", lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN), (NO_TERMINAL,)),
+                 ("blocked", lambda: signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGHUP]),
+                  (NO_TERMINAL,))]
+        for sighup, preexec, statuses in cases:
+            with self.subTest(sighup=sighup):
+                term = self.terminal()
+                term.start(preexec=preexec)
+                term.expect(FIRST_PROMPT)
+                term.hang_up()
+                self.assertIn(term.wait(), statuses)
+                term.close()
+
     def test_no_controlling_terminal(self):
         # Standard streams on the terminal, but it is not the session's.
         cases = [(None, b"0 0 3 4\r"), (NUMBERS, b"")]
