@@ -112,10 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         in >> value;
 
         const decimal_reference::Extraction& want = expected[i];
-        const float want_value = want.stored;
-        if (bits(value) != bits(want_value)) {
+        if (bits(value) != bits(want.stored)) {
             (void)std::fprintf(stderr, "stored %a, expected %a\n", static_cast<double>(value),
-                               static_cast<double>(want_value));
+                               static_cast<double>(want.stored));
             mismatch("stored value", i);
         }
         if (in.failed() != want.failed || in.at_end() != want.at_end) {
