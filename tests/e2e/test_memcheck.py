@@ -1,6 +1,6 @@
 """The program under Valgrind's memcheck, with redirected input: an ordinary
 run, an infinite coordinate with the range-error report, and input that is
-no number. Memcheck must find nothing: no invalid access, no use of an
+no number; and once on a pseudo-terminal, through the key read. Memcheck must find nothing: no invalid access, no use of an
 uninitialised value, no leak. Its messages would go
 to standard error, which must hold the program's own output only."""
 
@@ -8,7 +8,7 @@ import os
 import unittest
 
 from harness import (FIRST_PROMPT, NO_TERMINAL, PROGRAM, RESULT_LABEL, SECOND_PROMPT,
-                     run_redirected)
+                     Terminal, run_redirected)
 
 VALGRIND = os.environ.get("VALGRIND", "valgrind")
 MEMCHECK_ERROR = 99
@@ -41,6 +41,20 @@ class MemcheckTest(unittest.TestCase):
                 self.assertEqual(status, NO_TERMINAL)
                 self.assertEqual(out, FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL + distance
                                  + b"\r\n")
+
+    def test_key_read_on_a_terminal(self):
+        # Standard error is the terminal: a memcheck report would show there.
+        with Terminal() as term:
+            before = term.mode()
+            term.start(stdin=b"0 0\n3 4\n", command=MEMCHECK)
+            shown = FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL + b"5\r\r\n"
+            term.expect(shown, timeout=TIMEOUT)
+            term.wait_for_key_mode(timeout=TIMEOUT)
+            term.send(b"q")
+            self.assertEqual(term.wait(timeout=TIMEOUT), ord("q"))
+            self.assertEqual(term.drain(), b"")
+            self.assertEqual(term.output, shown)
+            self.assertEqual(term.mode(), before)
 
 
 if __name__ == "__main__":
