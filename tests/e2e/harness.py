@@ -47,16 +47,26 @@ def launcher_environment(env):
     return {**own, **env}
 
 
-def run_redirected(stdin_bytes, via="file", args=(), env=None, stdout=None, stderr=None):
+def run_redirected(stdin_bytes, via="file", args=(), env=None, stdout=None, stderr=None,
+                   closed=(), command=COMMAND, timeout=TIMEOUT):
     """Runs the program in a new session (no controlling terminal) with
-    `stdin_bytes` as standard input, from a file or a pipe. Returns
+    `stdin_bytes` as standard input, from a file or a pipe (or with via="fd",
+    `stdin_bytes` is an open descriptor, used as is). Returns
     (stdout, stderr, returncode); an output given as a file object or
-    descriptor is used as is and comes back as None."""
+    descriptor is used as is and comes back as None. The descriptors in
+    `closed` are closed when the program starts. `command` runs the program,
+    under a tool say."""
     out = subprocess.PIPE if stdout is None else stdout
     err = subprocess.PIPE if stderr is None else stderr
+
+    def child_setup():
+        _no_core_dumps()
+        for fd in closed:
+            os.close(fd)
+
     common = dict(stdout=out, stderr=err, env=launcher_environment(env), start_new_session=True,
-                  preexec_fn=_no_core_dumps, timeout=TIMEOUT)
-    command = [*COMMAND, *args]
+                  preexec_fn=child_setup, timeout=timeout)
+    command = [*command, *args]
     if via == "file":
         with tempfile.TemporaryFile() as source:
             source.write(stdin_bytes)
@@ -64,6 +74,8 @@ def run_redirected(stdin_bytes, via="file", args=(), env=None, stdout=None, stde
             result = subprocess.run(command, stdin=source, **common)
     elif via == "pipe":
         result = subprocess.run(command, input=stdin_bytes, **common)
+    elif via == "fd":
+        result = subprocess.run(command, stdin=stdin_bytes, **common)
     else:
         raise ValueError(via)
     return result.stdout, result.stderr, result.returncode

@@ -102,6 +102,64 @@ class RedirectedTest(unittest.TestCase):
                     os.close(err_fd)
                 self.assertEqual(status, NO_TERMINAL)
 
+    def test_standard_stream_faults(self):
+        # A standard descriptor closed at start, open in the wrong direction,
+        # a directory, a full device or a closed pipe: the run goes through,
+        # whatever reaches the streams that work is exact, nothing is killed.
+        def closed_pipe():
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            return write_end
+
+        def opened(path, flags):
+            return lambda: os.open(path, flags)
+
+        full = opened("/dev/full", os.O_WRONLY)
+        read_only = opened("/dev/null", os.O_RDONLY)
+        write_only = opened("/dev/null", os.O_WRONLY)
+        directory = opened(".", os.O_RDONLY | os.O_DIRECTORY)
+        infinite = b"1e400 0 0 0\n"
+        # what, standard input (bytes or a descriptor's opener), descriptors
+        # closed, standard output, standard error (an opener, or None to
+        # capture), what standard output and standard error then hold
+        cases = [
+            ("stdin closed", infinite, (0,), None, None, dialogue(b"0"), b""),
+            ("stdin a directory", directory, (), None, None, dialogue(b"0"), b""),
+            ("stdin write-only", write_only, (), None, None, dialogue(b"0"), b""),
+            ("stdout closed", infinite, (1,), None, None, None, REPORT),
+            ("stdout read-only", infinite, (), read_only, None, None, REPORT),
+            ("stderr closed", infinite, (2,), None, None, dialogue(b"inf"), None),
+            ("stderr read-only", infinite, (), None, read_only, dialogue(b"inf"), None),
+            ("stderr full", infinite, (), None, full, dialogue(b"inf"), None),
+            ("stderr a closed pipe", infinite, (), None, closed_pipe, dialogue(b"inf"), None),
+            ("stdout and stderr closed", infinite, (1, 2), None, None, None, None),
+            ("all three closed", infinite, (0, 1, 2), None, None, None, None),
+        ]
+        for what, stdin, closed, stdout, stderr, want_out, want_err in cases:
+            with self.subTest(what):
+                opened_fds = []
+
+                def use(opener):
+                    if opener is None:
+                        return None
+                    fd = opener()
+                    opened_fds.append(fd)
+                    return fd
+
+                try:
+                    source = use(stdin) if callable(stdin) else stdin
+                    out, err, status = run_redirected(
+                        source, via="fd" if callable(stdin) else "pipe", closed=closed,
+                        stdout=use(stdout), stderr=use(stderr))
+                finally:
+                    for fd in opened_fds:
+                        os.close(fd)
+                self.assertEqual(status, NO_TERMINAL)
+                if want_out is not None:
+                    self.assertEqual(out, want_out)
+                if want_err is not None:
+                    self.assertEqual(err, want_err)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -224,6 +224,31 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(term.wait(), 113)
         self.assert_clean_end(term, before)
 
+    def test_one_standard_descriptor_closed(self):
+        # With one of 0, 1, 2 closed at start and the others on the terminal
+        # or a file, the terminal shows exactly what was meant for it, and
+        # the key read still takes its key from it.
+        report = b"\r\r\npow: OVERFLOW error\r\r\n"
+        # descriptor closed, standard input (None: the terminal), what the terminal shows
+        cases = [
+            (0, None, FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL + b"0\r\r\n"),
+            (1, b"1e400 0 0 0\n", report),
+            (2, b"1e400 0 0 0\n", FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL + b"inf\r\r\n"),
+        ]
+        for closed, stdin, shown in cases:
+            with self.subTest(closed=closed):
+                term = self.terminal()
+                before = term.mode()
+                term.start(stdin=stdin, preexec=lambda fd=closed: os.close(fd))
+                term.expect(shown)
+                term.wait_for_key_mode()
+                term.send(b"q")
+                self.assertEqual(term.wait(), 113)
+                self.assertEqual(term.output, shown)
+                self.assertEqual(term.drain(), b"")
+                self.assert_clean_end(term, before)
+                term.close()
+
     def test_termination_signal_during_key_wait_restores_mode(self):
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
             with self.subTest(signal=sig.name):
@@ -279,12 +304,31 @@ class TerminalTest(unittest.TestCase):
     def test_hang_up_during_key_wait_ends_the_program(self):
         # The hang-up sends SIGHUP to the session leader; under nohup the key
         # read instead meets the end of the terminal's input.
-        cases = [(None, (-signal.SIGHUP, NO_TERMINAL)),
-                 (lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN), (NO_TERMINAL,))]
-        for preexec, statuses in cases:
-            with self.subTest(sighup_ignored=preexec is not None):
+        # (SIGHUP as the program finds it, how it set that up, the exit statuses allowed)
+        cases = [("default", None, (-signal.SIGHUP, NO_TERMINAL)),
+                 ("ignored", lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN), (NO_TERMINAL,)),
+                 ("blocked", lambda: signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGHUP]),
+                  (NO_TERMINAL,))]
+        for sighup, preexec, statuses in cases:
+            with self.subTest(sighup=sighup):
                 term = self.terminal()
                 self.start_at_key_wait(term, preexec=preexec)
+                term.hang_up()
+                self.assertIn(term.wait(), statuses)
+                term.close()
+
+    def test_hang_up_at_a_prompt_ends_the_program(self):
+        # Reading the numbers from a terminal that hung up meets the end of the
+        # input: the run goes through to the key read, which gives -1 at once.
+        cases = [("default", None, (-signal.SIGHUP,)),
+                 ("ignored", lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN), (NO_TERMINAL,)),
+                 ("blocked", lambda: signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGHUP]),
+                  (NO_TERMINAL,))]
+        for sighup, preexec, statuses in cases:
+            with self.subTest(sighup=sighup):
+                term = self.terminal()
+                term.start(preexec=preexec)
+                term.expect(FIRST_PROMPT)
                 term.hang_up()
                 self.assertIn(term.wait(), statuses)
                 term.close()
