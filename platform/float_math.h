@@ -5,11 +5,9 @@
 
 #include "platform/stored.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace platform {
 
@@ -31,35 +29,32 @@ float sqrt_to_single(double value);
 
 // ---- The distance in double precision --------------------------------------
 //
-// For finite dx and dy the squares are exact doubles, and the distance could be
-// (float)sqrt(dx² + dy²) with the sum and the root rounded to double. Two of
-// those roundings can give other bits than the exact steps above:
+// For finite dx and dy the squares are exact doubles, and the distance could
+// be (float)q, q = sqrt(s) rounded to double, s = dx² + dy² rounded once to
+// double. This gives the exact steps' float unless q lies within one ulp of
+// a point halfway between two floats, so nothing else needs checking:
 //
-// The sum. Rounding the exact sum S to 64 bits and then to 53 differs from
-// rounding it once to 53 only where the first rounding lands on a point M
-// halfway between two doubles while S != M: M has 54 bits, so rounding to 64
-// bits cannot carry S across it, and everywhere else both give the double
-// nearest S. From M the second rounding goes to the even one of the two
-// doubles, so the results differ only where the once-rounded sum s is odd.
-// Let u be the spacing of those two doubles; s odd is no power of two, so u
-// is s's own ulp. The first rounding lands on M when |S - M| <= u·2^-12 (half
-// a 64-bit ulp), and then u/2·(1 - 2^-11) <= |S - s| < u/2. Fast2Sum gives
-// S - s exactly, so that band is a comparison of bits. (With x87 arithmetic
-// at a 64-bit precision the stored sum is the twice-rounded one already, and
-// either answer of the test is right.)
+// The sum. s and the twice-rounded sum t (the exact steps') are each within
+// half an ulp of the exact sum, plus a 64-bit half ulp for t, so they are
+// equal or neighbours: |s - t| <= u, u = 2^(k-52) for the smaller one in
+// [2^k, 2^(k+1)). Their roots then differ by |s - t| / (sqrt s + sqrt t)
+// <= 2^(k/2-53), and q, at least 2^floor(k/2), has an ulp of at least
+// 2^(floor(k/2)-52): the roots are less than 0.71 ulp of q apart.
 //
-// The root. A point halfway between two floats has 25 bits and is a double,
-// and rounding to double is monotone: the double root q never lies on the
-// other side of such a point than the exact root. So (float)q differs from
-// the exact root rounded once only when q is itself halfway between two
-// floats, its low 29 significand bits 1 followed by 28 zeros; any other q,
-// even one ulp away, rounds the right way. This needs only a monotone root
-// that leaves doubles alone: the correctly rounded one, or an x87 root
-// rounded to 64 bits and then stored.
+// The root. q is within half an ulp of sqrt s, so within 1.21 ulp of sqrt t.
+// A point halfway between two floats has 25 bits, so it is a double: if none
+// lies within one ulp of q, none lies within 2 ulps, and sqrt t is on the same
+// side of every one of them as q. (float)q is then the float nearest sqrt t,
+// which is the distance. Halfway points are 2^28 ulps from any power of two,
+// so a change of binade does not matter.
 //
-// The exact steps take everything else: a zero or tiny sum (a root below
-// 2^-126 rounds to fewer bits than 24), and infinite or NaN differences,
-// whose squares write the range-error reports. A root that rounds beyond the
+// This holds too where the root is rounded twice (an x87 root rounded to 64
+// bits and then stored: off by half an ulp and 2^-12 ulp), or where the sum
+// is (x87 arithmetic at a 64-bit precision: then s = t).
+//
+// The exact steps take everything else: a root below 2^-126, which rounds to
+// fewer bits than 24 (a zero sum too), and infinite or NaN differences, whose
+// squares write the range-error reports. A root that rounds beyond the
 // largest float gives +inf either way.
 
 namespace detail {
@@ -71,30 +66,24 @@ inline std::uint64_t bits_of(double value)
     return bits;
 }
 
-constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << 52) - 1;
-constexpr std::uint64_t sign_mask = std::uint64_t{1} << 63;
+// 2^-126 and +inf. Positive doubles order as their bits.
+constexpr std::uint64_t smallest_normal_float_bits = std::uint64_t{0x381} << 52;
+constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
 
-// `sum` is a positive normal double and `error` the exact S - sum. True where
-// the sum is odd and |error| lies within u/2·2^-11 of u/2, u the sum's ulp.
-inline bool near_double_midpoint(double sum, double error)
+// True for a double at least 2^-126 and finite; false for zero and NaN.
+inline bool at_least_normal_float(std::uint64_t bits)
 {
-    const std::uint64_t sum_bits = bits_of(sum);
-    if ((sum_bits & 1) == 0) {
-        return false;
-    }
-    // u/2 is 2^-53 of the sum's power of two: its exponent less 53, no fraction.
-    const std::uint64_t half_ulp = (sum_bits & ~fraction_mask) - (std::uint64_t{53} << 52);
-    // Positive doubles order as their bits, and 2^42 steps below 2^k (steps
-    // of 2^(k-53)) is 2^k·(1 - 2^-11).
-    const std::uint64_t magnitude = bits_of(error) & ~sign_mask;
-    return half_ulp - magnitude <= std::uint64_t{1} << 42;
+    return bits - smallest_normal_float_bits < infinity_bits - smallest_normal_float_bits;
 }
 
-// True where a double lies exactly halfway between two normal floats.
-inline bool on_float_midpoint(double value)
+// True where a double of at least 2^-126 lies within one ulp of a point
+// halfway between two floats: its 29 bits below those of a float are
+// 1 followed by 28 zeros, give or take one.
+inline bool near_float_midpoint(std::uint64_t bits)
 {
     constexpr std::uint64_t dropped = (std::uint64_t{1} << 29) - 1;
-    return (bits_of(value) & dropped) == std::uint64_t{1} << 28;
+    constexpr std::uint64_t halfway = std::uint64_t{1} << 28;
+    return (bits & dropped) - (halfway - 1) <= 2;
 }
 
 } // namespace detail
@@ -107,19 +96,9 @@ inline bool double_precision_distance(float dx, float dy, float& distance)
     const double dx_squared = stored(static_cast<double>(dx) * dx); // exact
     const double dy_squared = stored(static_cast<double>(dy) * dy);
     const double sum = stored(dx_squared + dy_squared);
-    // A root of at least 2^-126, a finite sum; false for NaN too.
-    if (!(sum >= 0x1p-252 && sum <= std::numeric_limits<double>::max())) {
-        return false;
-    }
-    // Fast2Sum: larger + smaller = sum + error exactly, as larger >= smaller.
-    const double larger = std::max(dx_squared, dy_squared);
-    const double smaller = std::min(dx_squared, dy_squared);
-    const double error = stored(smaller - stored(sum - larger));
-    if (detail::near_double_midpoint(sum, error)) {
-        return false;
-    }
     const double root = stored(std::sqrt(sum));
-    if (detail::on_float_midpoint(root)) {
+    const std::uint64_t root_bits = detail::bits_of(root);
+    if (!detail::at_least_normal_float(root_bits) || detail::near_float_midpoint(root_bits)) {
         return false;
     }
     distance = stored(static_cast<float>(root));

@@ -5,8 +5,9 @@
 namespace {
 
 // The squares exact, the sum rounded to a 64-bit significand and then to
-// double, the root rounded once to single precision.
-float distance_by_exact_steps(float dx, float dy)
+// double, the root rounded once to single precision. Kept out of line, so
+// that the double path needs no stack frame of its own.
+[[gnu::noinline]] float distance_by_exact_steps(float dx, float dy)
 {
     const double dx_squared = platform::pow_square(dx);
     const double dy_squared = platform::pow_square(dy);

@@ -13,10 +13,10 @@ by the test itself.
         between two floats: its root rounded to double is that halfway point,
         and rounding it to float then ties to even, the wrong way half the time.
   limits
-        inputs on either side of the checks that send an input from the double
-        path to the exact steps: sums at and beyond the edge of the band around
-        a point halfway between two doubles, with either parity, an exact root
-        halfway between two floats, and double roots one ulp from such a point.
+        inputs on either side of the check that sends an input from the double
+        path to the exact steps: double roots exactly halfway between two floats
+        (and an exact root there), one and two ulps from such a point, and a sum
+        that the 64-bit rounding ties to a point halfway between two doubles.
 
 Usage: distance_hard_cases.py [sum|root|limits] [--seed N]
 """
@@ -186,45 +186,37 @@ def double_significand(q):
     return int(q * Fraction(2) ** (52 - exponent(q)))
 
 
-def search_sum_limits():
-    """dy for dx = 80, whose sum has ulp u = 2^-40: dy^2 = D^2 * 2^-(40+k) with D^2 = r
-    (mod 2^k) puts u/2 + u*2^-12 (k = 12) or that plus u*2^-16 (k = 16) below u. Yields
-    (k, parity of the once-rounded sum, dy)."""
+def search_sum_limit():
+    """dy for dx = 80, whose sum has ulp u = 2^-40: dy^2 = D^2 * 2^-52 with D^2 = 2^11 + 1
+    (mod 2^12) puts u/2 + u*2^-12 below u, so the 64-bit rounding ties down to the point
+    halfway between two doubles, and then to the even one; the sum rounded once is odd."""
     dx = Fraction(80)
-    seen = set()
-    for k, residue in ((12, 2**11 + 1), (16, 2**15 + 2**4 + 1)):
-        for d in range(1, 2**16, 2):
-            if d * d % 2**k != residue:
-                continue
-            dy = Fraction(d) / Fraction(2) ** ((40 + k) // 2)
-            once = round_bits(dx * dx + dy * dy, 53)
-            parity = double_significand(once) % 2
-            if is_float(dy) and (k, parity) not in seen:
-                seen.add((k, parity))
-                yield k, parity, dy
-            if (k, 0) in seen and (k, 1) in seen:
-                break
+    for d in range(1, 2**12, 2):
+        dy = Fraction(d, 2**26)
+        twice, once, _, _ = distance_paths(dx, dy)
+        if d * d % 2**12 == 2**11 + 1 and twice != once:
+            return dy
 
 
-def search_root_limits(rng):
-    """Yields (low, dx, dy): dx an integer float of 24 bits, dy such that the double root
-    of the once-rounded sum has low 29 significand bits 2^28 + low, for low = -1 and 1."""
+def search_root_limits(rng, offsets):
+    """Yields (offset, dx, dy): dx an integer float of 24 bits, dy such that the double
+    root of the once-rounded sum has low 29 significand bits 2^28 + offset."""
     found = set()
-    while len(found) < 2:
+    while len(found) < len(offsets):
         dx = rng.randrange(2**23, 2**24)
         c = rng.randrange(1, 1000)
-        for low in (-1, 1):
-            # the double root wanted: dx + c + 1/2 (a float midpoint) plus low ulps (2^-29)
-            target = dx + c + Fraction(1, 2) + Fraction(low, 2**29)
+        for offset in offsets:
+            # the double root wanted: dx + c + 1/2 (a float midpoint) plus offset ulps (2^-29)
+            target = dx + c + Fraction(1, 2) + Fraction(offset, 2**29)
             rest = target * target - dx * dx
             dy0 = round_bits(round_sqrt(rest, 53), 24)
             ulp = Fraction(2) ** (exponent(dy0) - 23)
             for step in range(-3, 4):
                 dy = dy0 + step * ulp
                 root = round_sqrt(round_bits(dx * dx + dy * dy, 53), 53)
-                if low not in found and double_significand(root) % 2**29 == 2**28 + low:
-                    found.add(low)
-                    yield low, Fraction(dx), dy
+                if offset not in found and double_significand(root) % 2**29 == 2**28 + offset:
+                    found.add(offset)
+                    yield offset, Fraction(dx), dy
 
 
 def search_root_on_midpoint(rng):
@@ -239,20 +231,18 @@ def search_root_on_midpoint(rng):
 
 
 def print_limits(rng):
-    notes = {(12, 1): "sum odd at the band's edge: the 64-bit sum ties to the midpoint",
-             (12, 0): "the same, but the sum even: rounding once gives it too",
-             (16, 1): "sum odd, u*2^-16 beyond the band's edge"}
-    for k, parity, dy in search_sum_limits():
-        if (k, parity) in notes:
-            print(f"    // {notes[k, parity]}")
-            print("    {" + ", ".join(hex_float(v) for v in (Fraction(80), dy, 0, 0)) + "},")
+    def row(note, coordinates):
+        print(f"    // {note}")
+        print("    {" + ", ".join(hex_float(v) for v in coordinates) + "},")
+
+    row("the sum rounded once is an ulp off, its root far from halfway points",
+        (Fraction(80), search_sum_limit(), 0, 0))
     a, b, c = search_root_on_midpoint(rng)
-    print(f"    // root exactly halfway between two floats ({c})")
-    print("    {" + ", ".join(hex_float(v) for v in (0, 0, a, b)) + "},")
-    for low, dx, dy in search_root_limits(rng):
-        side = "below" if low < 0 else "above"
-        print(f"    // double root one ulp {side} a point halfway between two floats")
-        print("    {" + ", ".join(hex_float(v) for v in (dx, dy, 0, 0)) + "},")
+    row(f"root exactly halfway between two floats ({c})", (0, 0, a, b))
+    for offset, dx, dy in sorted(search_root_limits(rng, (-2, -1, 1, 2))):
+        side = "below" if offset < 0 else "above"
+        row(f"double root {abs(offset)} ulp {side} a point halfway between two floats",
+            (dx, dy, 0, 0))
 
 
 def as_points(dx, dy, rng, style):

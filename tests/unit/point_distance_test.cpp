@@ -239,6 +239,7 @@ TEST(PointDistance, DoublePathOnWholeBinades)
     std::mt19937_64 random(sweep_seed + 2);
     std::uint64_t inputs = 0;
     std::uint64_t exact_steps = 0;
+    std::uint64_t sums_differ = 0; // the double sum is not the twice-rounded one
     int mismatches = 0;
     for (const std::uint32_t binade : binades) {
         for (std::uint32_t fraction = 0; fraction < (1U << 23) && mismatches < 20;
@@ -256,6 +257,12 @@ TEST(PointDistance, DoublePathOnWholeBinades)
                 const float actual = point_distance(dx, dy, 0.0F, 0.0F);
                 ++inputs;
                 exact_steps += left_to_exact_steps(dx, dy) ? 1 : 0;
+                const double dx_squared = static_cast<double>(dx) * dx; // exact
+                const double dy_squared = static_cast<double>(dy) * dy;
+                sums_differ += bits_of(platform::sum_rounded_twice(dx_squared, dy_squared)) !=
+                                       bits_of(unchecked_double_path(dx, dy).sum)
+                                   ? 1
+                                   : 0;
                 if (!same_result(actual, expected)) {
                     ++mismatches;
                     ADD_FAILURE() << describe(dx, dy, 0.0F, 0.0F) << ": point_distance gives "
@@ -264,8 +271,9 @@ TEST(PointDistance, DoublePathOnWholeBinades)
             }
         }
     }
-    std::printf("%" PRIu64 " inputs, %" PRIu64 " of them left to the exact steps\n", inputs,
-                exact_steps);
+    std::printf("%" PRIu64 " inputs, %" PRIu64 " with another double sum, %" PRIu64
+                " left to the exact steps\n",
+                inputs, sums_differ, exact_steps);
 }
 
 TEST(PointDistance, SymmetricInPointsAndAxes)
@@ -307,10 +315,9 @@ TEST(PointDistance, SumRoundedTwiceHardCases)
         const double dx_squared = static_cast<double>(steps.dx) * steps.dx; // exact
         const double dy_squared = static_cast<double>(steps.dy) * steps.dy;
         EXPECT_EQ(bits_of(platform::sum_rounded_twice(dx_squared, dy_squared)), bits_of(steps.sum));
-        // Unless this build's double sum is rounded twice as well (x87
-        // arithmetic at a 64-bit precision), the double path must decline.
-        EXPECT_TRUE(bits_of(unchecked_double_path(steps.dx, steps.dy).sum) == bits_of(steps.sum) ||
-                    left_to_exact_steps(steps.dx, steps.dy));
+        // The roots of the two sums lie on either side of a point halfway
+        // between two floats, or both far from any.
+        EXPECT_EQ(left_to_exact_steps(steps.dx, steps.dy), distance_differs);
         EXPECT_TRUE(matches_reference(row.x1, row.y1, row.x2, row.y2));
     };
     for (const HardCase& row : distance_cases::sum_rounded_twice_changes_distance) {
@@ -359,11 +366,10 @@ TEST(PointDistance, RootRoundedOnceHardCases)
 }
 
 // Where point_distance takes the double path and where it leaves the input to
-// the exact steps, on both sides of each limit. In every row the double path
-// gives the right distance; the hard cases above are where it would not. u is
-// the ulp of the double sum: for dx = 80 it is 2^-40, and dy² adds u/2 +
-// u·2^-12 (and more) below u. tests/tools/distance_hard_cases.py limits finds
-// the rows.
+// the exact steps: on the double root's distance from a point halfway between
+// two floats, and on the range of the root. In every row the double path
+// gives the right distance; the hard cases above are where it would not.
+// tests/tools/distance_hard_cases.py limits finds the first rows.
 TEST(PointDistance, DoublePathLimits)
 {
     struct Row {
@@ -373,19 +379,19 @@ TEST(PointDistance, DoublePathLimits)
         bool exact_steps; // left to the exact steps
     };
     const Row rows[] = {
-        {"sum odd, u/2 + u·2^-12 above the double below: the 64-bit sum ties to the midpoint, "
-         "which ties to the even double below",
-         80.0F, 0x1.004p-16F, 0.0F, 0.0F, true, true},
-        {"the same, but the double above is even: rounding once gives it too", 80.0F, 0x1.ff8p-17F,
-         0.0F, 0.0F, false, false},
-        {"sum odd, u·2^-16 further from the midpoint: the 64-bit sum passes it", 80.0F,
-         0x1.9ba4p-14F, 0.0F, 0.0F, false, false},
+        {"the sum rounded once is an ulp off (the 64-bit sum ties to a point halfway between "
+         "two doubles), its root far from halfway points",
+         80.0F, 0x1.004p-16F, 0.0F, 0.0F, true, false},
         {"root exactly halfway between two floats (19415785): it ties to even either way", 0.0F,
          0.0F, 0x1.2d64d2p+23F, 0x1.fe246p+23F, false, true},
-        {"double root one ulp below a point halfway between two floats", 0x1.34e656p+23F,
-         0x1.2a4454p+13F, 0.0F, 0.0F, false, false},
-        {"double root one ulp above a point halfway between two floats", 0x1.f3cf2cp+23F,
-         -0x1.abff72p+16F, 0.0F, 0.0F, false, false},
+        {"double root 2 ulp below a point halfway between two floats", 0x1.d7c3bap+23F,
+         0x1.0f9cf4p+17F, 0.0F, 0.0F, false, false},
+        {"double root 1 ulp below a point halfway between two floats", 0x1.34e656p+23F,
+         0x1.2a4454p+13F, 0.0F, 0.0F, false, true},
+        {"double root 1 ulp above a point halfway between two floats", 0x1.f3cf2cp+23F,
+         -0x1.abff72p+16F, 0.0F, 0.0F, false, true},
+        {"double root 2 ulp above a point halfway between two floats", -0x1.8c0ab2p+23F,
+         0x1.2b2cc8p+15F, 0.0F, 0.0F, false, false},
         {"sum 2^-252: the smallest whose root is a normal float", 0x1p-126F, 0.0F, 0.0F, 0.0F,
          false, false},
         {"sum 2^-254: the root, 2^-127, is subnormal", 0x1p-127F, 0.0F, 0.0F, 0.0F, false, true},
@@ -398,12 +404,7 @@ TEST(PointDistance, DoublePathLimits)
         const auto steps = reference_steps(row.x1, row.y1, row.x2, row.y2);
         EXPECT_EQ(bits_of(steps.sum_rounded_once) != bits_of(steps.sum), row.sum_differs);
         EXPECT_EQ(bits_of(steps.distance_in_double), bits_of(steps.distance));
-        // x87 arithmetic at a 64-bit precision rounds this build's double sum
-        // twice, as the exact steps do: it may then take the double path.
-        if (bits_of(unchecked_double_path(steps.dx, steps.dy).sum) ==
-            bits_of(steps.sum_rounded_once)) {
-            EXPECT_EQ(left_to_exact_steps(steps.dx, steps.dy), row.exact_steps);
-        }
+        EXPECT_EQ(left_to_exact_steps(steps.dx, steps.dy), row.exact_steps);
         EXPECT_TRUE(matches_reference(row.x1, row.y1, row.x2, row.y2));
     }
 }
