@@ -347,12 +347,17 @@ int main(int argc, char** argv)
         std::printf("cannot send standard error to %s\n", argv[2]);
         return 1;
     }
+    // Written by the target reference-vectors of a build with the MPFR references.
     std::ifstream file(argv[1], std::ios::binary);
-    std::string line_text;
-    if (!file || !std::getline(file, line_text) || line_text != vector_file::header) {
-        std::printf("%s is not a vector file of this version; it is made by the target "
-                    "point-distance-vectors of a build with the MPFR references\n",
+    if (!file) {
+        std::printf("cannot read %s: build the target reference-vectors of the native build "
+                    "first\n",
                     argv[1]);
+        return 1;
+    }
+    std::string line_text;
+    if (!std::getline(file, line_text) || line_text != vector_file::header) {
+        std::printf("%s is not a vector file of this version\n", argv[1]);
         return 1;
     }
 
