@@ -4,11 +4,12 @@ the whole dialogue's output, the range-error report and the exit status."""
 import os
 import unittest
 
-from harness import (FIRST_PROMPT, NO_TERMINAL, RESULT_LABEL, SECOND_PROMPT,
+from harness import (FIRST_PROMPT, LAUNCHER, NO_TERMINAL, RESULT_LABEL, SECOND_PROMPT,
                      run_redirected)
 
 PROMPTS = FIRST_PROMPT + SECOND_PROMPT
 REPORT = b"\r\npow: OVERFLOW error\r\n"
+UNDER_WINE = bool(LAUNCHER) and os.path.basename(LAUNCHER[0]).startswith("wine")
 
 
 def dialogue(distance):
@@ -137,6 +138,11 @@ class RedirectedTest(unittest.TestCase):
         ]
         for what, stdin, closed, stdout, stderr, want_out, want_err in cases:
             with self.subTest(what):
+                if UNDER_WINE and len(closed) > 1:
+                    # Wine opens its own files on the lowest free descriptors
+                    # (the current directory, then its server's socket), so
+                    # the program would write its output into wine's socket.
+                    self.skipTest("wine takes closed standard descriptors for itself")
                 opened_fds = []
 
                 def use(opener):
