@@ -4,10 +4,10 @@ NUL bytes. The program reads any of them in constant memory: its peak resident
 size once it has read all of a hostile input stays within a few hundred KiB of
 that of an ordinary run.
 
-The peak is the kernel's high-water mark of the program's own memory (VmHWM),
-read while the program waits for the rest of its input. The ru_maxrss of a
-reaped child is no use here: it includes the memory of the forked Python
-process before the exec."""
+The peak is the kernel's high-water mark of the program's memory (VmHWM) less
+its pages of mapped files, read while the program waits for the rest of its
+input. The ru_maxrss of a reaped child is no use here: it includes the memory
+of the forked Python process before the exec."""
 
 import fcntl
 import os
@@ -47,11 +47,20 @@ def _state(pid):
 
 
 def _peak_kib(pid):
+    """The peak resident size less the pages of mapped files (the program and
+    its libraries): how many of those the kernel maps around each page fault
+    depends on where the libraries were placed, and varies between runs by
+    more than the margin in a 32-bit build. Pages of files are only added, so
+    this is at most the peak of the program's own memory."""
+    fields = {}
     with open("/proc/%d/status" % pid) as status:
         for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    raise AssertionError("no VmHWM for %d" % pid)
+            name, _, value = line.partition(":")
+            if name in ("VmHWM", "RssFile"):
+                fields[name] = int(value.split()[0])
+    if len(fields) != 2:
+        raise AssertionError("no VmHWM or RssFile for %d" % pid)
+    return fields["VmHWM"] - fields["RssFile"]
 
 
 class Run:
