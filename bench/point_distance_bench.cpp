@@ -17,10 +17,9 @@ struct Points {
     float x1, y1, x2, y2;
 };
 
-// Points whose coordinates lie between 2^-60 and 2^60, both points of a pair
-// at the same scale or at scales up to 2^30 apart, so that sums keep both
-// squares or lose most of the smaller one. Few enough for the first-level
-// cache.
+// Abscissae of any scale from 2^-60 to 2^60, ordinates of the same scale or
+// up to 2^30 below it, so that a sum keeps both squares or little of the
+// smaller one. Few enough points for the first-level cache.
 const std::vector<Points>& inputs()
 {
     static const std::vector<Points> points = [] {
@@ -40,8 +39,7 @@ const std::vector<Points>& inputs()
     return points;
 }
 
-template <typename Distance>
-void time_distance(benchmark::State& state, Distance distance)
+template <typename Distance> void time_distance(benchmark::State& state, Distance distance)
 {
     const std::vector<Points>& points = inputs();
     for (auto _ : state) {
