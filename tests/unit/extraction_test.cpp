@@ -147,7 +147,8 @@ TEST(Extraction, GrammarAndStates)
 // Where the source's chunks end (inside a number, at a CR, at 0x1A) changes nothing.
 TEST(Extraction, GrammarAndStatesInSmallChunks)
 {
-    for (const std::size_t chunk : {1, 2, 3, 5}) {
+    for (const std::size_t chunk :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
         for (const GrammarCase& c : grammar_cases()) {
             check_grammar_case(c, chunk);
         }
@@ -288,7 +289,7 @@ TEST(Extraction, NothingAfterEndOfFileByteIsTakenFromTheSource)
 {
     Streams<StringSource> streams(std::string("1\x1a"
                                               "2 3"),
-                                  1);
+                                  std::size_t{1});
     EXPECT_EQ(streams.extract(), 1.0F);
     EXPECT_EQ(streams.extract(), untouched);
     EXPECT_EQ(streams.extract(), untouched);
@@ -382,7 +383,8 @@ TEST(Extraction, TenMillionDigits)
         {{{"1"}, {thousand_zeros, 10'000}, {"\n"}}, inf, State::good},
     };
     for (const auto& c : cases) {
-        Streams<PieceSource> streams(c.pieces, 4093); // chunks that do not divide the pieces
+        Streams<PieceSource> streams(c.pieces,
+                                     std::size_t{4093}); // chunks that do not divide the pieces
         const float stored = streams.extract();
         EXPECT_EQ(bits(stored), bits(c.value))
             << "stored " << describe(stored) << ", expected " << describe(c.value);
