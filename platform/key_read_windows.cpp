@@ -18,7 +18,7 @@ constexpr int escape = 0x1b;
 // decode() result for an event that does not end the wait.
 constexpr int not_a_key = 0x100;
 
-// ---- Switching the console ---------------------------------------------------
+// ---- Switching the console -------------------------------------------------
 //
 // What the control handler needs to put the console back. Set before the
 // handler is installed and before the console is switched.
@@ -38,7 +38,7 @@ BOOL WINAPI restore_and_pass_on(DWORD /*event*/)
 }
 
 // Raw key input for the length of one key read: no line editing, no echo, and
-// Ctrl+C an ordinary key rather than a signal to the process. The input buffer
+// Ctrl+C an ordinary key rather than a Ctrl+C event. The input buffer
 // is never flushed: a key typed ahead is the key read.
 class KeyMode {
 public:
@@ -73,7 +73,7 @@ private:
     bool active_ = false;
 };
 
-// ---- Decoding a key ------------------------------------------------------------
+// ---- Decoding a key --------------------------------------------------------
 
 int signed_byte(CHAR character)
 {
@@ -118,7 +118,7 @@ int read_one_key(HANDLE console)
             return no_console;
         }
         if (count == 0) {
-            continue; // wine ends a read so when its console drops a Ctrl+C
+            continue; // no record: wine's console ends a read so when it drops a Ctrl+C
         }
         if (record.EventType != KEY_EVENT) {
             continue; // mouse, focus, menu and window size events
@@ -134,7 +134,7 @@ int read_one_key(HANDLE console)
 
 int read_key()
 {
-    const HANDLE console =
+    HANDLE console =
         CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
     if (console == INVALID_HANDLE_VALUE) {
