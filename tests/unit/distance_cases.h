@@ -2,8 +2,9 @@
 // of edge and hard cases, and a generator of inputs over all magnitudes.
 #pragma once
 
+#include "bits.h"
+
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <utility>
@@ -15,26 +16,9 @@ constexpr float nan_result = std::numeric_limits<float>::quiet_NaN();
 constexpr float smallest_subnormal = std::numeric_limits<float>::denorm_min();
 constexpr float largest_float = std::numeric_limits<float>::max();
 
-inline std::uint32_t bits_of(float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using bits::bits_of;
 
-inline std::uint64_t bits_of(double value)
-{
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-inline float from_bits(std::uint32_t bits)
-{
-    float value = 0.0F;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+inline float from_bits(std::uint32_t value) { return bits::float_from_bits(value); }
 
 struct KnownCase {
     const char* what;

@@ -15,8 +15,9 @@
 // The end record guards against a file cut short.
 #pragma once
 
+#include "bits.h"
+
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,33 +72,9 @@ inline std::optional<State> parse_state(char letter)
     return std::nullopt;
 }
 
-inline std::uint32_t bits_of(float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-inline std::uint64_t bits_of(double value)
-{
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-inline float float_from_bits(std::uint32_t bits)
-{
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-inline double double_from_bits(std::uint64_t bits)
-{
-    double value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using bits::bits_of;
+using bits::double_from_bits;
+using bits::float_from_bits;
 
 constexpr const char* hex_digits = "0123456789abcdef";
 
