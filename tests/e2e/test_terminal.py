@@ -301,34 +301,28 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(term.mode(), before)
                 term.close()
 
-    def test_hang_up_during_key_wait_ends_the_program(self):
-        # The hang-up sends SIGHUP to the session leader; under nohup the key
-        # read instead meets the end of the terminal's input.
-        # (SIGHUP as the program finds it, how it set that up, the exit statuses allowed)
-        cases = [("default", None, (-signal.SIGHUP, NO_TERMINAL)),
-                 ("ignored", lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN), (NO_TERMINAL,)),
-                 ("blocked", lambda: signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGHUP]),
-                  (NO_TERMINAL,))]
-        for sighup, preexec, statuses in cases:
-            with self.subTest(sighup=sighup):
+    def test_hang_up_ends_the_program(self):
+        # The hang-up sends SIGHUP to the session leader. Where SIGHUP is
+        # ignored or blocked, the key read meets the end of the terminal's
+        # input; at a prompt, so does the reading of the numbers, and the run
+        # goes through to the key read, which gives -1 at once.
+        ignore = lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)
+        block = lambda: signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGHUP])
+        # (where, SIGHUP as the program finds it, how it set that up, the exit statuses allowed)
+        cases = [("key wait", "default", None, (-signal.SIGHUP, NO_TERMINAL)),
+                 ("key wait", "ignored", ignore, (NO_TERMINAL,)),
+                 ("key wait", "blocked", block, (NO_TERMINAL,)),
+                 ("prompt", "default", None, (-signal.SIGHUP,)),
+                 ("prompt", "ignored", ignore, (NO_TERMINAL,)),
+                 ("prompt", "blocked", block, (NO_TERMINAL,))]
+        for where, sighup, preexec, statuses in cases:
+            with self.subTest(where=where, sighup=sighup):
                 term = self.terminal()
-                self.start_at_key_wait(term, preexec=preexec)
-                term.hang_up()
-                self.assertIn(term.wait(), statuses)
-                term.close()
-
-    def test_hang_up_at_a_prompt_ends_the_program(self):
-        # Reading the numbers from a terminal that hung up meets the end of the
-        # input: the run goes through to the key read, which gives -1 at once.
-        cases = [("default", None, (-signal.SIGHUP,)),
-                 ("ignored", lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN), (NO_TERMINAL,)),
-                 ("blocked", lambda: signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGHUP]),
-                  (NO_TERMINAL,))]
-        for sighup, preexec, statuses in cases:
-            with self.subTest(sighup=sighup):
-                term = self.terminal()
-                term.start(preexec=preexec)
-                term.expect(FIRST_PROMPT)
+                if where == "key wait":
+                    self.start_at_key_wait(term, preexec=preexec)
+                else:
+                    term.start(preexec=preexec)
+                    term.expect(FIRST_PROMPT)
                 term.hang_up()
                 self.assertIn(term.wait(), statuses)
                 term.close()
