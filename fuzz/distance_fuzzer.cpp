@@ -10,6 +10,7 @@
 // and sign changes explore its neighbourhood.
 #include "point_distance.h"
 
+#include "bits.h"
 #include "reference_distance.h"
 
 #include <sanitizer/common_interface_defs.h>
@@ -58,25 +59,7 @@ std::string captured_call(float (&v)[4], float& distance, int& error_number)
 
 bool same_result(float a, float b)
 {
-    std::uint32_t a_bits = 0;
-    std::uint32_t b_bits = 0;
-    std::memcpy(&a_bits, &a, sizeof a_bits);
-    std::memcpy(&b_bits, &b, sizeof b_bits);
-    return std::isnan(a) ? std::isnan(b) : a_bits == b_bits;
-}
-
-std::uint32_t bits_of(float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float from_bits(std::uint32_t bits)
-{
-    float value = 0.0F;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return std::isnan(a) ? std::isnan(b) : bits::bits_of(a) == bits::bits_of(b);
 }
 
 void mutate_floats(float (&v)[4], unsigned seed)
@@ -92,8 +75,8 @@ void mutate_floats(float (&v)[4], unsigned seed)
     }
     case 1: { // one value a few units in the last place up or down
         const std::uint32_t step = ((seed >> 6) % 16) + 1;
-        const std::uint32_t bits = bits_of(v[which]);
-        v[which] = from_bits((seed >> 10) % 2 == 0 ? bits + step : bits - step);
+        const std::uint32_t raw = bits::bits_of(v[which]);
+        v[which] = bits::float_from_bits((seed >> 10) % 2 == 0 ? raw + step : raw - step);
         break;
     }
     case 2: // the points or the axes exchanged
