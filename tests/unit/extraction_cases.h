@@ -18,7 +18,37 @@ namespace extraction_cases {
 constexpr float untouched = -777.0F;
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-enum class State { good, failed, at_end, failed_at_end };
+// A stream's state after an extraction. The letters are its spelling in the
+// reference vector file.
+enum class State : char {
+    good = 'g',
+    failed = 'f',
+    at_end = 'e',
+    failed_at_end = 'b',
+};
+
+inline State state_of(bool failed, bool at_end)
+{
+    if (failed) {
+        return at_end ? State::failed_at_end : State::failed;
+    }
+    return at_end ? State::at_end : State::good;
+}
+
+inline const char* name(State state)
+{
+    switch (state) {
+    case State::good:
+        return "good";
+    case State::failed:
+        return "failed";
+    case State::at_end:
+        return "at end";
+    case State::failed_at_end:
+        return "failed and at end";
+    }
+    return "?";
+}
 
 struct Step {
     float stored;

@@ -32,6 +32,7 @@ using extraction_cases::GrammarCase;
 using extraction_cases::inf;
 using extraction_cases::long_texts;
 using extraction_cases::LongText;
+using extraction_cases::name;
 using extraction_cases::State;
 using extraction_cases::Step;
 using extraction_cases::TextGenerator;
@@ -98,27 +99,9 @@ template <class Source> struct Streams {
 // ---------------------------------------------------------------------------
 // The grammar and the stream states.
 
-const char* name(State state)
-{
-    switch (state) {
-    case State::good:
-        return "good";
-    case State::failed:
-        return "failed";
-    case State::at_end:
-        return "at end";
-    case State::failed_at_end:
-        return "failed and at end";
-    }
-    return "?";
-}
-
 State state_of(const platform::InputStream& in)
 {
-    if (in.failed()) {
-        return in.at_end() ? State::failed_at_end : State::failed;
-    }
-    return in.at_end() ? State::at_end : State::good;
+    return extraction_cases::state_of(in.failed(), in.at_end());
 }
 
 void check_grammar_case(const GrammarCase& c, std::size_t chunk)
@@ -165,9 +148,7 @@ TEST(Extraction, TableAgreesWithReference)
             decimal_reference::extractions(c.input, static_cast<int>(c.steps.size()), untouched);
         ASSERT_EQ(expected.size(), c.steps.size());
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
-            const State state = expected[i].failed
-                                    ? (expected[i].at_end ? State::failed_at_end : State::failed)
-                                    : (expected[i].at_end ? State::at_end : State::good);
+            const State state = extraction_cases::state_of(expected[i].failed, expected[i].at_end);
             EXPECT_EQ(bits(expected[i].stored), bits(c.steps[i].stored))
                 << "input \"" << printable(c.input) << "\", extraction " << i + 1 << ": reference "
                 << describe(expected[i].stored);

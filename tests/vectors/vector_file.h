@@ -16,6 +16,7 @@
 #pragma once
 
 #include "bits.h"
+#include "extraction_cases.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,35 +33,9 @@ constexpr std::uint32_t untouched_bits = 0xc4424000U; // -777.0F
 
 constexpr const char* range_error_report = "\r\npow: OVERFLOW error\r\n";
 
-enum class State : char {
-    good = 'g',
-    failed = 'f',
-    at_end = 'e',
-    failed_at_end = 'b',
-};
-
-inline State state_of(bool failed, bool at_end)
-{
-    if (failed) {
-        return at_end ? State::failed_at_end : State::failed;
-    }
-    return at_end ? State::at_end : State::good;
-}
-
-inline const char* name(State state)
-{
-    switch (state) {
-    case State::good:
-        return "good";
-    case State::failed:
-        return "failed";
-    case State::at_end:
-        return "at end";
-    case State::failed_at_end:
-        return "failed and at end";
-    }
-    return "?";
-}
+using extraction_cases::name;
+using extraction_cases::State;
+using extraction_cases::state_of;
 
 inline std::optional<State> parse_state(char letter)
 {
