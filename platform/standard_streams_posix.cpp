@@ -1,4 +1,4 @@
-#include "platform/standard_streams.h"
+#include "platform/standard_bytes.h"
 
 #include <cerrno>
 #include <csignal>
@@ -59,25 +59,22 @@ private:
 
 } // namespace
 
-OutputStream& standard_output()
-{
-    static DescriptorSink sink{STDOUT_FILENO};
-    static OutputStream stream{sink, OutputStream::Buffering::gathered};
-    return stream;
-}
-
-OutputStream& standard_error()
-{
-    static DescriptorSink sink{STDERR_FILENO};
-    static OutputStream stream{sink, OutputStream::Buffering::per_write};
-    return stream;
-}
-
-InputStream& standard_input()
+ByteSource& standard_input_bytes()
 {
     static DescriptorSource source{STDIN_FILENO};
-    static InputStream stream{source, &standard_output()};
-    return stream;
+    return source;
+}
+
+ByteSink& standard_output_bytes()
+{
+    static DescriptorSink sink{STDOUT_FILENO};
+    return sink;
+}
+
+ByteSink& standard_error_bytes()
+{
+    static DescriptorSink sink{STDERR_FILENO};
+    return sink;
 }
 
 } // namespace platform

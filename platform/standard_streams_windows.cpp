@@ -1,7 +1,7 @@
-// The standard streams over the process's standard handles. The handles are
+// The standard streams' bytes: the process's standard handles. The handles are
 // read and written as bytes: the text-mode rules (CR dropped, Ctrl+Z ends the
 // input, LF written as CR LF) are the text streams' own, as on every platform.
-#include "platform/standard_streams.h"
+#include "platform/standard_bytes.h"
 
 #include <cstddef>
 #include <windows.h>
@@ -80,25 +80,22 @@ private:
 
 } // namespace
 
-OutputStream& standard_output()
-{
-    static HandleSink sink{STD_OUTPUT_HANDLE};
-    static OutputStream stream{sink, OutputStream::Buffering::gathered};
-    return stream;
-}
-
-OutputStream& standard_error()
-{
-    static HandleSink sink{STD_ERROR_HANDLE};
-    static OutputStream stream{sink, OutputStream::Buffering::per_write};
-    return stream;
-}
-
-InputStream& standard_input()
+ByteSource& standard_input_bytes()
 {
     static HandleSource source{STD_INPUT_HANDLE};
-    static InputStream stream{source, &standard_output()};
-    return stream;
+    return source;
+}
+
+ByteSink& standard_output_bytes()
+{
+    static HandleSink sink{STD_OUTPUT_HANDLE};
+    return sink;
+}
+
+ByteSink& standard_error_bytes()
+{
+    static HandleSink sink{STD_ERROR_HANDLE};
+    return sink;
 }
 
 } // namespace platform

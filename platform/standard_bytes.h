@@ -1,0 +1,13 @@
+// The bytes behind the standard streams: the process's standard descriptors
+// or handles, one file per platform. Each is set up on first use.
+#pragma once
+
+#include "platform/text_stream.h"
+
+namespace platform {
+
+ByteSource& standard_input_bytes();
+ByteSink& standard_output_bytes();
+ByteSink& standard_error_bytes();
+
+} // namespace platform
