@@ -1,0 +1,151 @@
+"""Checks the packages that scripts/package made: the Debian package's
+fields and files, installed with dpkg into a scratch root and run there with
+its manual pages; the Windows ZIP's files and the executable's version.
+
+python3 check_packages.py --version V [--deb FILE [--dynamic]] [--zip FILE]"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from harness import FIRST_PROMPT, NO_TERMINAL, RESULT_LABEL, SECOND_PROMPT, run_redirected  # noqa: E402
+import version_resource  # noqa: E402
+
+DEB_FILES = {
+    "usr/bin/point-distance",
+    "usr/share/man/man1/point-distance.1.gz",
+    "usr/share/man/it/man1/point-distance.1.gz",
+    "usr/share/doc/point-distance/README.md",
+    "usr/share/doc/point-distance/CHANGELOG.md",
+    "usr/share/doc/point-distance/changelog.gz",
+}
+ZIP_FILES = {"point-distance.exe", "README.md", "CHANGELOG.md"}
+DIALOGUE = FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL + b"5\r\n"
+
+problems = []
+
+
+def check(condition, what):
+    print(("ok      " if condition else "FAILED  ") + what)
+    if not condition:
+        problems.append(what)
+
+
+def run(*command, **options):
+    return subprocess.run(command, check=True, capture_output=True, text=True, **options).stdout
+
+
+def check_deb(deb, version, static):
+    fields = {}
+    for name in ("Package", "Version", "Architecture", "Section", "Priority", "Maintainer",
+                 "Description", "Depends"):
+        fields[name] = run("dpkg-deb", "--field", deb, name).strip()
+    check(fields["Package"] == "point-distance", f"Package: {fields['Package']}")
+    check(fields["Version"] == version, f"Version: {fields['Version']}")
+    machine = run("dpkg", "--print-architecture").strip()
+    check(fields["Architecture"] == machine, f"Architecture: {fields['Architecture']}")
+    check(fields["Section"] == "math", f"Section: {fields['Section']}")
+    check(fields["Priority"] == "optional", f"Priority: {fields['Priority']}")
+    check(bool(fields["Maintainer"]), f"Maintainer: {fields['Maintainer']}")
+    summary = fields["Description"].splitlines()[0] if fields["Description"] else ""
+    check(len(fields["Description"].splitlines()) > 1, f"Description: {summary} (and more lines)")
+    # A static PIE needs no library; a dynamic build needs at least the C library.
+    if static:
+        check(fields["Depends"] == "", f"Depends: {fields['Depends'] or '(none)'} (static)")
+    else:
+        check("libc6" in fields["Depends"], f"Depends: {fields['Depends']} (dynamic)")
+
+    with tempfile.TemporaryDirectory() as root:
+        # A scratch dpkg database: a real install, without touching the system's.
+        admin = os.path.join(root, "var/lib/dpkg")
+        for directory in ("info", "updates"):
+            os.makedirs(os.path.join(admin, directory))
+        open(os.path.join(admin, "status"), "w").close()
+        options = ["--force-not-root"] if os.geteuid() != 0 else []
+        if not static:
+            # The scratch database knows none of the system's packages; the
+            # libraries themselves are the system's.
+            options.append("--force-depends")
+        result = subprocess.run(["dpkg", f"--root={root}", *options, "--force-script-chrootless",
+                                 "-i", deb], capture_output=True, text=True)
+        check(result.returncode == 0, "dpkg -i into a scratch root" +
+              ("" if result.returncode == 0 else ": " + result.stderr.strip()))
+        if result.returncode != 0:
+            return
+        status = run("dpkg", f"--root={root}", "-s", "point-distance")
+        check("Status: install ok installed" in status, "dpkg -s: install ok installed")
+        files = set()
+        for directory, _, names in os.walk(root):
+            for name in names:
+                path = os.path.relpath(os.path.join(directory, name), root)
+                if not path.startswith("var/lib/dpkg/"):
+                    files.add(path)
+        check(files == DEB_FILES, "files: " + ", ".join(sorted(files)))
+
+        out, err, code = run_redirected(b"0 0\n3 4\n",
+                                        command=[os.path.join(root, "usr/bin/point-distance")])
+        check(out == DIALOGUE and err == b"" and code == NO_TERMINAL,
+              f"installed program: the dialogue, exit status {code}")
+
+        if shutil.which("man"):
+            for language, heading in (("en", "NAME"), ("it", "NOME")):
+                env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "MANWIDTH": "80",
+                       "MANPATH": os.path.join(root, "usr/share/man"), "HOME": root,
+                       "LC_ALL": "C.UTF-8"}
+                page = subprocess.run(["man", "--warnings", "-L", language, "point-distance"],
+                                      capture_output=True, text=True, env=env)
+                check(page.returncode == 0 and page.stderr == "" and
+                      heading in page.stdout.splitlines(),
+                      f"man -L {language}: renders without a warning" +
+                      ("" if page.stderr == "" else ": " + page.stderr.strip()))
+        else:
+            print("skipped man: not installed")
+
+        changelog = run("sh", "-c", 'gzip -dc "$1" | head -n 1', "sh",
+                        os.path.join(root, "usr/share/doc/point-distance/changelog.gz"))
+        check(changelog.startswith(f"point-distance ({version})"),
+              "changelog.gz starts with this version: " + changelog.strip())
+
+
+def check_zip(path, version):
+    with zipfile.ZipFile(path) as archive:
+        names = [info.filename for info in archive.infolist() if not info.is_dir()]
+        top = f"point-distance-{version}-windows-i686/"
+        check(all(name.startswith(top) for name in names), f"every file under {top}")
+        found = {name[len(top):] for name in names}
+        check(found == ZIP_FILES, "files: " + ", ".join(sorted(found)))
+        if top + "point-distance.exe" in names:
+            data = archive.read(top + "point-distance.exe")
+            check(data[:2] == b"MZ", "point-distance.exe is a Windows executable")
+            file_version, product_version = version_resource.fixed_versions(data)
+            expected = tuple(int(part) for part in version.split(".")) + (0,)
+            check(file_version == expected and product_version == expected and
+                  version_resource.string_value(data, "ProductVersion") == version,
+                  f"point-distance.exe carries version {version}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--deb")
+    parser.add_argument("--dynamic", action="store_true", help="the program is linked dynamically")
+    parser.add_argument("--zip")
+    arguments = parser.parse_args()
+    if arguments.deb:
+        print(f"== {arguments.deb}")
+        check_deb(arguments.deb, arguments.version, static=not arguments.dynamic)
+    if arguments.zip:
+        print(f"== {arguments.zip}")
+        check_zip(arguments.zip, arguments.version)
+    if problems:
+        raise SystemExit(f"{len(problems)} package check(s) failed")
+
+
+if __name__ == "__main__":
+    main()
