@@ -123,11 +123,9 @@ def check_zip(path, version):
         if top + "point-distance.exe" in names:
             data = archive.read(top + "point-distance.exe")
             check(data[:2] == b"MZ", "point-distance.exe is a Windows executable")
-            file_version, product_version = version_resource.fixed_versions(data)
-            expected = tuple(int(part) for part in version.split(".")) + (0,)
-            check(file_version == expected and product_version == expected and
-                  version_resource.string_value(data, "ProductVersion") == version,
-                  f"point-distance.exe carries version {version}")
+            found = version_resource.mismatches(data, version)
+            check(not found, f"point-distance.exe carries version {version}" +
+                  ("" if not found else ": " + ", ".join(found)))
 
 
 def main():

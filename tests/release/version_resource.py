@@ -38,23 +38,29 @@ def string_value(data, name):
     return data[at:end].decode("utf-16-le")
 
 
-def main():
-    executable, version = sys.argv[1], sys.argv[2]
-    with open(executable, "rb") as exe:
-        data = exe.read()
+def mismatches(data, version):
+    """What in the executable's version resource differs from `version`
+    (major.minor.patch); empty when everything carries it."""
     expected = tuple(int(part) for part in version.split(".")) + (0,)
     file_version, product_version = fixed_versions(data)
-    problems = []
+    found = []
     if file_version != expected:
-        problems.append(f"file version {file_version}")
+        found.append(f"file version {file_version}")
     if product_version != expected:
-        problems.append(f"product version {product_version}")
+        found.append(f"product version {product_version}")
     for name in ("FileVersion", "ProductVersion"):
         value = string_value(data, name)
         if value != version:
-            problems.append(f"{name} {value!r}")
-    if problems:
-        raise SystemExit(f"{executable}: expected {version}, found " + ", ".join(problems))
+            found.append(f"{name} {value!r}")
+    return found
+
+
+def main():
+    executable, version = sys.argv[1], sys.argv[2]
+    with open(executable, "rb") as exe:
+        found = mismatches(exe.read(), version)
+    if found:
+        raise SystemExit(f"{executable}: expected {version}, found " + ", ".join(found))
     print(f"{executable}: version {version}")
 
 
