@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // point_distance against the double path it falls back from, the C library's
 // hypotf and the float-only formula, all over the same inputs and in the same
 // loop: one call per input, each result kept.

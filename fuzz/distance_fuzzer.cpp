@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Four arbitrary floats from the input's bytes: point_distance against the
 // independent MPFR reference, bit for bit (any NaN for a NaN), and the
 // range-error report on standard error with errno ERANGE exactly when a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as standard input: four extractions from a text stream tied
 // to an output stream, as the dialogue makes them, checked against the
 // independent reference: the values stored, the stream states after each

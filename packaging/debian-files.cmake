@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack once the files of the Debian package are staged, before it
 # builds the package: what Debian's own packages have beside them.
 # - Manual pages compressed with gzip -9n, which keeps neither the file's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Writes CHANGELOG.md as a Debian changelog, the form dpkg and Debian's
 tools read: one entry per release, newest first, each change an item.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts in place, and the packages CPack makes of it:
 # a Debian package on Linux, a ZIP on Windows. Every version in them is the
 # project's own, PROJECT_VERSION.

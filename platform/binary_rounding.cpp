@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/binary_rounding.h"
 
 #include <algorithm>

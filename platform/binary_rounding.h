@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rounding an exact binary value to single or double precision, in integer
 // arithmetic, so that the result does not depend on the processor's
 // floating-point unit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/decimal_conversion.h"
 
 #include "platform/binary_rounding.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal to binary conversion of an extracted number.
 #pragma once
 

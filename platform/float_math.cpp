@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/float_math.h"
 
 #include "platform/binary_rounding.h"

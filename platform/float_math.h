@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arithmetic behind the distance, with every rounding fixed, so that each
 // build gives the same bits whatever its processor does with excess precision
 // or with `long double`.

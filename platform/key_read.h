@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console key read: one key from the terminal's own keyboard, without echo
 // and without waiting for Enter, whatever standard input is.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key read on the controlling terminal (/dev/tty), so that it waits at the
 // terminal even when standard input is redirected and never consumes any of it.
 #include "platform/key_read.h"

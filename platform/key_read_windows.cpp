@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key read on the console's own input ("CONIN$"), so that it waits at the
 // console even when standard input is redirected and never consumes any of it.
 // The device is opened for each key read, as the POSIX side opens /dev/tty:

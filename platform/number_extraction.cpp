@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/number_extraction.h"
 
 #include "platform/decimal_conversion.h"

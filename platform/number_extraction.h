@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Formatted extraction of a single-precision value, as the console runtime's
 // stream library performs it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stream library's default output of a floating value.
 #pragma once
 

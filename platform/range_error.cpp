@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/range_error.h"
 
 #include "platform/standard_streams.h"

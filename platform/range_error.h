@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mathematics library's report of a range error.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes behind the standard streams: the process's standard descriptors
 // or handles, one file per platform. Each is set up on first use.
 #pragma once

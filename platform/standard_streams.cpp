@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard streams' buffering and tie, the same on every platform.
 #include "platform/standard_streams.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's standard streams, set up on first use.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/standard_bytes.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard streams' bytes: the process's standard handles. The handles are
 // read and written as bytes: the text-mode rules (CR dropped, Ctrl+Z ends the
 // input, LF written as CR LF) are the text streams' own, as on every platform.

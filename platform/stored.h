@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rounding that survives excess precision. With x87 arithmetic
 // (FLT_EVAL_METHOD 2) the compiler may keep a float or double expression in an
 // 80-bit register, and it sees through a copy of the object representation

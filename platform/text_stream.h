@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text streams over byte descriptors, with the console runtime's text-mode
 // rules on every platform: input drops carriage returns and ends at the first
 // Ctrl+Z byte (0x1A); output writes each line feed as CR LF.

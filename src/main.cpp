@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "point_distance.h"
 
 #include "platform/key_read.h"

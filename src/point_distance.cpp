@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "point_distance.h"
 
 #include "platform/float_math.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The Euclidean distance between the points (x1, y1) and (x2, y2), in single

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 # Fails unless the executable imports nothing but the system's own DLLs, so
 # that it runs with no DLL beside it.

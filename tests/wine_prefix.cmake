@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Gets this build's wine prefix ready for the tests, or stops it after them.
 # cmake -DWINE_PREFIX=<dir> -DACTION=start|stop -P wine_prefix.cmake, with
 # WINEPREFIX (and WINEDEBUG) in the environment.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Linux on 64-bit Arm, where long double has a 113-bit significand.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)

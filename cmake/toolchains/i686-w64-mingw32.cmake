@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Windows on 32-bit x86, with Debian's MinGW-w64 cross compiler.
 # The compiler's i686 default is x87 arithmetic (FLT_EVAL_METHOD 2).
 set(CMAKE_SYSTEM_NAME Windows)

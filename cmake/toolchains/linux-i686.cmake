@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Linux on 32-bit x86 with x87 arithmetic (FLT_EVAL_METHOD 2): every float and
 # double expression is evaluated in 80-bit registers unless the code forces the
 # rounding, which is the arithmetic the program must stay exact under.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Running point-distance as a user meets it: with redirected standard
 streams and no controlling terminal, or on a pseudo-terminal."""
 

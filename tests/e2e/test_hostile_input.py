@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Hostile input through a pipe: numbers of 10^8 digits, 10^8 leading zeros,
 exponents of millions of digits, long runs of carriage returns, binary and
 NUL bytes. The program reads any of them in constant memory: its peak resident

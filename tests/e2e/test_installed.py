@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program as `cmake --install` lays it out: the files in their places,
 the installed program's dialogue, and its manual pages in English and Italian
 as man finds and renders them."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program under Valgrind's memcheck, with redirected input: an ordinary
 run, an infinite coordinate with the range-error report, and input that is
 no number; and once on a pseudo-terminal, through the key read. Memcheck must find nothing: no invalid access, no use of an

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program with redirected standard streams and no controlling terminal:
 the whole dialogue's output, the range-error report and the exit status."""
 

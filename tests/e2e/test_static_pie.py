@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program linked as a static PIE: a position-independent executable
 without an interpreter (no dynamic loader, no shared library), still loaded
 at another address on each run."""

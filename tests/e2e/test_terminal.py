@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program on a pseudo-terminal: the dialogue with the terminal's echo and
 line editing, the final key read, and the terminal's mode around it.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Windows build at a console, under wine. Wine gives a console program a
 console on the terminal that its standard descriptors are, so the
 pseudo-terminal plays the Windows console here: what is typed on it reaches

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Checks the packages that scripts/package made: the Debian package's
 fields and files, installed with dpkg into a scratch root and run there with
 its manual pages; the Windows ZIP's files and the executable's version.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Fails unless the Windows executable carries the project's version in its
 version resource: the fixed file information's file and product versions,
 and the FileVersion and ProductVersion strings.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Searches for inputs on which the distance's double roundings matter.
 
 Prints table rows for tests/unit/point_distance_test.cpp. Everything is exact

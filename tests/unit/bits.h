@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bits of a float or a double, and the value of given bits.
 #pragma once
 

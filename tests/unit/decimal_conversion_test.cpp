@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal to double conversion of extracted numbers, checked at the double
 // itself (the extraction tests see it only through the float it rounds to).
 #include "platform/decimal_conversion.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Distance cases shared by the unit tests and the reference vectors: tables
 // of edge and hard cases, and a generator of inputs over all magnitudes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extraction cases shared by the unit tests and the reference vectors: the
 // grammar and state table, texts that tell the 17-digit cut and the two
 // roundings apart, long texts, and a generator of number texts.

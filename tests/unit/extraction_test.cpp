@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extraction of single-precision values from a text stream: the grammar, the
 // stream states, the tie to the output stream, and the stored values against
 // an independent MPFR reference.

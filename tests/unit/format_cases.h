@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Values and their "%.6g" text, shared by the unit tests and the reference vectors.
 #pragma once
 

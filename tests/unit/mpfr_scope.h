@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scoped MPFR state for the references: an exponent range and a number.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default output of a floating value, "%.6g": a table of cases, and
 // random floats of every magnitude against MPFR's own formatted output.
 #include "platform/number_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "point_distance.h"
 
 #include "distance_cases.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reference_decimal.h"
 
 #include "mpfr_scope.h"

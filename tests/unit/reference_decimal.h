@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An independent reference, built on MPFR, for the value that extracting one
 // number stores. It shares no code with the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reference_distance.h"
 
 #include "mpfr_scope.h"

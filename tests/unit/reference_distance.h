@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An independent reference, built on MPFR, for the distance between two
 // points: each rounding done by MPFR itself. It shares no code with the
 // program.

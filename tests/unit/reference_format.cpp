@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reference_format.h"
 
 #include "mpfr_scope.h"

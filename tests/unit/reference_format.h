@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MPFR's own formatted output, as a reference for "%.6g".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-memory byte sources and sinks for the text stream tests.
 #pragma once
 

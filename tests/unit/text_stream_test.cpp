@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text streams: line ends, buffering and flushing on output; dropped
 // carriage returns, the end-of-file byte and buffer refills on input.
 #include "platform/text_stream.h"

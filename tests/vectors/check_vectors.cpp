@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks this build's distance, extraction and "%.6g" output against a
 // reference vector file (see vector_file.h), bit for bit and byte for byte.
 // Needs nothing beyond the program's own libraries, so that it runs on every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the reference vector file (see vector_file.h): distances, extractions
 // and formatted values, each expected result computed by the MPFR references.
 // Usage: point-distance-vectors OUTPUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference vector file: expected results computed on one machine with
 // the MPFR references, checked by a build for another machine. Plain text,
 // one record a line, fields separated by one blank:
