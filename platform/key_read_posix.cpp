@@ -30,6 +30,13 @@ constexpr int wait_forever = -1;
 constexpr int ended = -1;
 constexpr int timed_out = -2;
 
+// The test build's hook at a point of the wait; nothing in the program.
+#ifdef POINT_DISTANCE_KEY_READ_SEAM
+void at(KeyReadPoint point) { key_read_seam(point); }
+#else
+void at(KeyReadPoint /*point*/) {}
+#endif
+
 // ---- Switching the terminal ------------------------------------------------
 //
 // What a signal handler needs to put the terminal back. Set before any handler
@@ -65,6 +72,7 @@ extern "C" void restore_and_die(int signal_number)
     if (g_switched != 0) {
         (void)set_mode(g_saved_mode);
     }
+    at(KeyReadPoint::handler_restored);
     set_default_action(signal_number);
     (void)raise(signal_number); // delivered with the default action once the handler returns
 }
@@ -148,6 +156,7 @@ public:
     ~KeyMode()
     {
         (void)set_mode(g_saved_mode);
+        at(KeyReadPoint::mode_restored);
         g_switched = 0;
         for (std::size_t i = 0; i < guards.size(); ++i) {
             if (installed_[i]) {
