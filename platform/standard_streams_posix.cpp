@@ -4,11 +4,24 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <poll.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
+
+// A descriptor shared with a parent may have been made non-blocking there. Its
+// flags are the parent's too and stay as they are: a read or write that would
+// block waits until the descriptor is ready instead.
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+void wait_until_ready(int descriptor, short events)
+{
+    pollfd request{descriptor, events, 0};
+    while (poll(&request, 1, -1) < 0 && errno == EINTR) {
+    }
+}
 
 class DescriptorSource final : public ByteSource {
 public:
@@ -20,6 +33,10 @@ public:
             const ssize_t count = ::read(descriptor_, buffer, size);
             if (count >= 0) {
                 return static_cast<std::size_t>(count);
+            }
+            if (would_block(errno)) {
+                wait_until_ready(descriptor_, POLLIN);
+                continue;
             }
             if (errno != EINTR) {
                 return 0; // a read error ends the input
@@ -43,6 +60,10 @@ public:
     {
         while (size > 0) {
             const ssize_t count = ::write(descriptor_, data, size);
+            if (count < 0 && would_block(errno)) {
+                wait_until_ready(descriptor_, POLLOUT);
+                continue;
+            }
             if (count < 0 && errno == EINTR) {
                 continue;
             }
