@@ -11,6 +11,13 @@ namespace platform {
 // and the terminal's mode is restored before returning.
 int read_key();
 
+#ifdef _WIN32
+// The console input mode for the wait, made from the mode in force: no line
+// input, no echo, Ctrl+C an ordinary key, keys as input records rather than
+// virtual-terminal sequences; the rest as it was.
+unsigned long console_key_mode(unsigned long mode);
+#endif
+
 // Points of the POSIX wait, in the wait itself and in its signal handlers, at
 // which a test build (POINT_DISTANCE_KEY_READ_SEAM) calls key_read_seam(),
 // which may raise a signal there. The program itself has no such call.
