@@ -285,17 +285,17 @@ class TerminalTest(unittest.TestCase):
         def ignoring(sig):
             return lambda: signal.signal(sig, signal.SIG_IGN)
 
-        # signal, set-up in the child
-        cases = [(signal.SIGHUP, ignoring(signal.SIGHUP)),
-                 (signal.SIGTERM, ignoring(signal.SIGTERM)),
-                 (signal.SIGUSR1, ignoring(signal.SIGUSR1)),
-                 (signal.SIGTSTP, ignoring(signal.SIGTSTP)),
-                 (signal.SIGPIPE, None)]
-        for sig, preexec in cases:
+        # signal, set-up in the child, as a job (where a stop would stop it)
+        cases = [(signal.SIGHUP, ignoring(signal.SIGHUP), False),
+                 (signal.SIGTERM, ignoring(signal.SIGTERM), False),
+                 (signal.SIGUSR1, ignoring(signal.SIGUSR1), False),
+                 (signal.SIGTSTP, ignoring(signal.SIGTSTP), True),
+                 (signal.SIGPIPE, None, False)]
+        for sig, preexec, job in cases:
             with self.subTest(signal=sig.name):
                 term = self.terminal()
                 before = term.mode()
-                self.start_at_key_wait(term, preexec=preexec)
+                self.start_at_key_wait(term, preexec=preexec, job=job)
                 os.kill(term.pid, sig)
                 time.sleep(GRACE)
                 self.assertTrue(term.running(), "an ignored %s ended the program" % sig.name)
