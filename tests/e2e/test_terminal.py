@@ -12,8 +12,8 @@ import termios
 import time
 import unittest
 
-from harness import (FIRST_PROMPT, KEY_SEAM, NO_TERMINAL, RESULT_LABEL, SECOND_PROMPT,
-                     TIMEOUT, Terminal)
+from harness import (FIRST_PROMPT, KEY_SEAM, LAUNCHER, NO_TERMINAL, RESULT_LABEL,
+                     SECOND_PROMPT, TIMEOUT, Terminal)
 
 NUMBERS = b"0 0\n3 4\n"
 RESULT_5 = RESULT_LABEL + b"5\r\r\n"
@@ -21,13 +21,13 @@ GRACE = 0.3  # how long a program that waits for a key is left alone
 RANDOM_RUNS = 300
 
 # Every catchable signal whose default action ends the program (core dump or
-# not), where this system has it.
-ENDING_SIGNALS = [getattr(signal, name) for name in (
+# not), where this system has it. The real-time ones only without an emulator,
+# which gives the program other numbers for them than its host's.
+ENDING_SIGNALS = sorted({getattr(signal, name) for name in (
     "SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGALRM", "SIGUSR1", "SIGUSR2", "SIGVTALRM",
     "SIGPROF", "SIGXCPU", "SIGXFSZ", "SIGIO", "SIGPOLL", "SIGPWR", "SIGSTKFLT", "SIGEMT",
     "SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL", "SIGABRT", "SIGSYS", "SIGTRAP",
-    "SIGRTMIN", "SIGRTMAX") if hasattr(signal, name)]
-ENDING_SIGNALS = sorted(set(ENDING_SIGNALS))
+    *(() if LAUNCHER else ("SIGRTMIN", "SIGRTMAX"))) if hasattr(signal, name)})
 
 # Under AddressSanitizer these faults go to its own handlers unless it is told
 # to leave them alone; the tests send them as the signals they are.
