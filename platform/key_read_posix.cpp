@@ -50,8 +50,9 @@ volatile std::sig_atomic_t g_erase = _POSIX_VDISABLE; // the saved mode's erase 
 sigset_t g_guarded{};
 
 // Every catchable signal whose default action ends the process, with or
-// without a core dump, besides the real-time ones. SIGIO ends it only where it
-// is SIGPOLL; SIGPIPE is ignored by the program (standard_streams_posix.cpp).
+// without a core dump, besides the real-time ones. SIGIO ends it where it is
+// SIGPOLL, and is ignored by default elsewhere. SIGPIPE is left out: the program
+// ignores it (standard_streams_posix.cpp).
 constexpr int ending_signals[] = {
     SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
     SIGXCPU,   SIGXFSZ, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGSYS,    SIGTRAP,
