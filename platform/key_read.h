@@ -11,4 +11,22 @@ namespace platform {
 // and the terminal's mode is restored before returning.
 int read_key();
 
+#ifdef _WIN32
+// The console input mode for the wait, made from the mode in force: no line
+// input, no echo, Ctrl+C an ordinary key, keys as input records rather than
+// virtual-terminal sequences; the rest as it was.
+unsigned long console_key_mode(unsigned long mode);
+#endif
+
+// Points of the POSIX wait, in the wait itself and in its signal handlers, at
+// which a test build (POINT_DISTANCE_KEY_READ_SEAM) calls key_read_seam(),
+// which may raise a signal there. The program itself has no such call.
+enum class KeyReadPoint {
+    mode_restored,    // the wait's own restore of the terminal, at its end
+    handler_restored, // a termination signal's handler, after its restore
+};
+#ifdef POINT_DISTANCE_KEY_READ_SEAM
+void key_read_seam(KeyReadPoint point); // async-signal-safe
+#endif
+
 } // namespace platform

@@ -30,14 +30,65 @@ constexpr int wait_forever = -1;
 constexpr int ended = -1;
 constexpr int timed_out = -2;
 
+// The test build's hook at a point of the wait; nothing in the program.
+#ifdef POINT_DISTANCE_KEY_READ_SEAM
+void at(KeyReadPoint point) { key_read_seam(point); }
+#else
+void at(KeyReadPoint /*point*/) {}
+#endif
+
 // ---- Switching the terminal ------------------------------------------------
 //
-// What a signal handler needs to put the terminal back. Set before any handler
-// is installed and before the terminal is switched.
+// What a signal handler needs to put the terminal back. Changed only with the
+// guarded signals blocked (in the wait) or from a handler (which runs with them
+// blocked), so that a handler always finds the mode and the flag in agreement.
 int g_terminal = -1;
 termios g_saved_mode{};
 termios g_key_mode{};
 volatile std::sig_atomic_t g_switched = 0;
+volatile std::sig_atomic_t g_erase = _POSIX_VDISABLE; // the saved mode's erase character
+sigset_t g_guarded{};
+
+// Every catchable signal whose default action ends the process, with or
+// without a core dump, besides the real-time ones. SIGIO ends it where it is
+// SIGPOLL, and is ignored by default elsewhere. SIGPIPE is left out: the program
+// ignores it (standard_streams_posix.cpp).
+constexpr int ending_signals[] = {
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+    SIGXCPU,   SIGXFSZ, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGSYS,    SIGTRAP,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// The key mode made from a mode: no line editing, no echo, no signal keys, no
+// flow control, no CR/NL translation, one byte at a time.
+termios key_mode_of(const termios& mode)
+{
+    termios key_mode = mode;
+    key_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    key_mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    key_mode.c_cc[VMIN] = 1;
+    key_mode.c_cc[VTIME] = 0;
+    return key_mode;
+}
+
+// Takes `mode` as the mode to give back, and the key mode from it.
+void save_mode(const termios& mode)
+{
+    g_saved_mode = mode;
+    g_key_mode = key_mode_of(mode);
+    g_erase = mode.c_cc[VERASE];
+}
 
 bool set_mode(const termios& mode)
 {
@@ -51,6 +102,14 @@ bool set_mode(const termios& mode)
     }
 }
 
+void set_signal_mask(int how, int signal_number)
+{
+    sigset_t set{};
+    sigemptyset(&set);
+    sigaddset(&set, signal_number);
+    sigprocmask(how, &set, nullptr);
+}
+
 void set_default_action(int signal_number)
 {
     struct sigaction action {};
@@ -59,99 +118,123 @@ void set_default_action(int signal_number)
     sigaction(signal_number, &action, nullptr);
 }
 
-// Termination signals: put the terminal back, then die of the signal.
-extern "C" void restore_and_die(int signal_number)
-{
-    if (g_switched != 0) {
-        (void)set_mode(g_saved_mode);
-    }
-    set_default_action(signal_number);
-    (void)raise(signal_number); // delivered with the default action once the handler returns
-}
-
-extern "C" void suspend(int signal_number);
-
+// A handler runs with every guarded signal blocked: handlers never nest.
 void install(int signal_number, void (*handler)(int), struct sigaction* previous)
 {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = g_guarded;
     sigaction(signal_number, &action, previous);
 }
 
-// Stop signal: put the terminal back while stopped, switch again when continued.
-extern "C" void suspend(int signal_number)
+// Signals that end the process: put the terminal back, then die of the same
+// signal with its default action (a core dump where it dumps core).
+extern "C" void restore_and_die(int signal_number)
 {
     const int saved_errno = errno;
     if (g_switched != 0) {
         (void)set_mode(g_saved_mode);
+        g_switched = 0;
+    }
+    at(KeyReadPoint::handler_restored);
+    set_default_action(signal_number);
+    (void)raise(signal_number);
+    set_signal_mask(SIG_UNBLOCK, signal_number); // delivered here; the other guarded stay blocked
+    errno = saved_errno;
+}
+
+// The stop signal: put the terminal back while stopped. When continued, take
+// the terminal's mode afresh, since the user may have changed it meanwhile,
+// and switch again.
+extern "C" void suspend(int signal_number)
+{
+    const int saved_errno = errno;
+    const bool switched = g_switched != 0;
+    if (switched) {
+        (void)set_mode(g_saved_mode);
+        g_switched = 0;
     }
     set_default_action(signal_number);
-    sigset_t stop{};
-    sigemptyset(&stop);
-    sigaddset(&stop, signal_number);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    (void)raise(signal_number); // stops here until SIGCONT
+    (void)raise(signal_number);
+    // Stops here until SIGCONT; at once goes on in an orphaned process group,
+    // where the stop is discarded.
+    set_signal_mask(SIG_UNBLOCK, signal_number);
+    set_signal_mask(SIG_BLOCK, signal_number);
     install(signal_number, suspend, nullptr);
-    if (g_switched != 0) {
+    if (switched) {
+        termios current{};
+        if (tcgetattr(g_terminal, &current) == 0) {
+            save_mode(current);
+        }
         (void)set_mode(g_key_mode);
+        g_switched = 1;
     }
     errno = saved_errno;
 }
 
-struct Guard {
-    int signal_number;
-    void (*handler)(int);
+// The guarded signals blocked for the life of the object.
+class GuardedBlocked {
+public:
+    GuardedBlocked() { sigprocmask(SIG_BLOCK, &g_guarded, &previous_); }
+    GuardedBlocked(const GuardedBlocked&) = delete;
+    GuardedBlocked& operator=(const GuardedBlocked&) = delete;
+    ~GuardedBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_{};
 };
 
-constexpr std::array<Guard, 5> guards{{
-    {SIGTERM, restore_and_die},
-    {SIGHUP, restore_and_die},
-    {SIGINT, restore_and_die},
-    {SIGQUIT, restore_and_die},
-    {SIGTSTP, suspend},
-}};
-
-// Raw key input for the length of one key read: no line editing, no echo, no
-// signal keys, no flow control, no CR/NL translation, one byte at a time.
-// Applied with TCSANOW and never TCSAFLUSH: a key typed ahead is the key read.
+// Raw key input for the length of one key read. Applied with TCSANOW and never
+// TCSAFLUSH: a key typed ahead is the key read. For its length, the signals
+// that would end or stop the process with the terminal switched are caught;
+// one ignored at start stays ignored (as under nohup).
 class KeyMode {
 public:
     KeyMode(int terminal, const termios& saved)
     {
-        g_terminal = terminal;
-        g_saved_mode = saved;
-        g_key_mode = saved;
-        g_key_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-        g_key_mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
-        g_key_mode.c_cc[VMIN] = 1;
-        g_key_mode.c_cc[VTIME] = 0;
+        sigemptyset(&g_guarded);
+        for (const int signal_number : ending_signals) {
+            sigaddset(&g_guarded, signal_number);
+        }
+#ifdef SIGRTMIN
+        for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+            sigaddset(&g_guarded, signal_number);
+        }
+#endif
+        sigaddset(&g_guarded, SIGTSTP);
 
-        // Guards first, so that no signal finds the terminal switched and unguarded.
-        for (std::size_t i = 0; i < guards.size(); ++i) {
+        const GuardedBlocked blocked;
+        g_terminal = terminal;
+        save_mode(saved);
+        for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
             struct sigaction current {};
-            sigaction(guards[i].signal_number, nullptr, &current);
-            // An ignored signal stays ignored (as under nohup).
-            installed_[i] = current.sa_handler == SIG_DFL;
-            if (installed_[i]) {
-                install(guards[i].signal_number, guards[i].handler, &previous_[i]);
+            if (sigismember(&g_guarded, signal_number) == 1 &&
+                sigaction(signal_number, nullptr, &current) == 0 &&
+                (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
+                install(signal_number, signal_number == SIGTSTP ? suspend : restore_and_die,
+                        &previous_.at(static_cast<std::size_t>(signal_number)));
+                installed_.at(static_cast<std::size_t>(signal_number)) = true;
             }
         }
-        g_switched = 1;
         active_ = set_mode(g_key_mode);
+        g_switched = 1;
     }
 
     KeyMode(const KeyMode&) = delete;
     KeyMode& operator=(const KeyMode&) = delete;
 
+    // A guarded signal that comes meanwhile is delivered once the terminal is
+    // back and the previous actions are in place.
     ~KeyMode()
     {
+        const GuardedBlocked blocked;
         (void)set_mode(g_saved_mode);
+        at(KeyReadPoint::mode_restored);
         g_switched = 0;
-        for (std::size_t i = 0; i < guards.size(); ++i) {
-            if (installed_[i]) {
-                sigaction(guards[i].signal_number, &previous_[i], nullptr);
+        for (std::size_t i = 0; i < installed_.size(); ++i) {
+            if (installed_.at(i)) {
+                sigaction(static_cast<int>(i), &previous_.at(i), nullptr);
             }
         }
     }
@@ -160,8 +243,8 @@ public:
 
 private:
     bool active_ = false;
-    std::array<bool, guards.size()> installed_{};
-    std::array<struct sigaction, guards.size()> previous_{};
+    std::array<bool, NSIG> installed_{};
+    std::array<struct sigaction, NSIG> previous_{};
 };
 
 // The terminal on a descriptor above the standard ones: when 0, 1 or 2 is
@@ -226,8 +309,9 @@ int utf8_continuation_bytes(int lead)
 
 // A key that types a character: its first byte. A multibyte character is read
 // whole so that none of it stays queued.
-int character_key(int terminal, int byte, cc_t erase)
+int character_key(int terminal, int byte)
 {
+    const int erase = g_erase; // the saved mode's, taken afresh after a stop
     if (erase != _POSIX_VDISABLE && byte == erase) {
         return backspace; // what the Backspace key gives on a console
     }
@@ -261,7 +345,7 @@ int control_sequence(int terminal, int introducer)
     return special_key;
 }
 
-int escape_key(int terminal, cc_t erase)
+int escape_key(int terminal)
 {
     int next = next_byte(terminal, sequence_timeout_ms);
     while (next == escape) { // Alt with Esc or with a special key
@@ -273,19 +357,19 @@ int escape_key(int terminal, cc_t erase)
     if (next == '[' || next == 'O') {
         return control_sequence(terminal, next);
     }
-    return character_key(terminal, next, erase); // Alt+key: the key's character
+    return character_key(terminal, next); // Alt+key: the key's character
 }
 
-int read_one_key(int terminal, cc_t erase)
+int read_one_key(int terminal)
 {
     const int byte = next_byte(terminal, wait_forever);
     if (byte < 0) {
         return no_terminal;
     }
     if (byte == escape) {
-        return escape_key(terminal, erase);
+        return escape_key(terminal);
     }
-    return character_key(terminal, byte, erase);
+    return character_key(terminal, byte);
 }
 
 } // namespace
@@ -301,7 +385,7 @@ int read_key()
     if (tcgetattr(terminal, &saved) == 0) {
         const KeyMode key_mode{terminal, saved};
         if (key_mode.active()) {
-            key = read_one_key(terminal, saved.c_cc[VERASE]);
+            key = read_one_key(terminal);
         }
     }
     ::close(terminal);

@@ -50,9 +50,7 @@ public:
         // The handler first, so that no event finds the console switched and unguarded.
         guarded_ = SetConsoleCtrlHandler(restore_and_pass_on, TRUE) != FALSE;
         g_switched.store(true);
-        const DWORD key_mode = saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                                           ENABLE_PROCESSED_INPUT);
-        active_ = SetConsoleMode(console, key_mode) != FALSE;
+        active_ = SetConsoleMode(console, console_key_mode(saved)) != FALSE;
     }
 
     KeyMode(const KeyMode&) = delete;
@@ -132,6 +130,14 @@ int read_one_key(HANDLE console)
 }
 
 } // namespace
+
+// Virtual-terminal input off too: with it, a console delivers a cursor key as
+// the characters Esc [ A, and the key read would give 27 and leave "[A".
+unsigned long console_key_mode(unsigned long mode)
+{
+    return mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                      ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
+}
 
 int read_key()
 {

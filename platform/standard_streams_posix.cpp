@@ -4,15 +4,33 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <poll.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
+// A descriptor shared with a parent may have been made non-blocking there. Its
+// flags are the parent's too and stay as they are: a read or write that would
+// block waits until the descriptor is ready instead.
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// The request is kept by the caller's object rather than made here: a read
+// then needs no stack object whose address is taken, which a sanitized build
+// would give a frame of its own on every call.
+void wait_until_ready(pollfd& request)
+{
+    while (poll(&request, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
 class DescriptorSource final : public ByteSource {
 public:
-    explicit DescriptorSource(int descriptor) : descriptor_(descriptor) {}
+    explicit DescriptorSource(int descriptor)
+        : descriptor_(descriptor), readable_{descriptor, POLLIN, 0}
+    {
+    }
 
     std::size_t read(char* buffer, std::size_t size) override
     {
@@ -20,6 +38,10 @@ public:
             const ssize_t count = ::read(descriptor_, buffer, size);
             if (count >= 0) {
                 return static_cast<std::size_t>(count);
+            }
+            if (would_block(errno)) {
+                wait_until_ready(readable_);
+                continue;
             }
             if (errno != EINTR) {
                 return 0; // a read error ends the input
@@ -29,11 +51,13 @@ public:
 
 private:
     int descriptor_;
+    pollfd readable_;
 };
 
 class DescriptorSink final : public ByteSink {
 public:
-    explicit DescriptorSink(int descriptor) : descriptor_(descriptor)
+    explicit DescriptorSink(int descriptor)
+        : descriptor_(descriptor), writable_{descriptor, POLLOUT, 0}
     {
         // A closed pipe must not kill the program: writes to it fail with EPIPE instead.
         (void)std::signal(SIGPIPE, SIG_IGN);
@@ -43,6 +67,10 @@ public:
     {
         while (size > 0) {
             const ssize_t count = ::write(descriptor_, data, size);
+            if (count < 0 && would_block(errno)) {
+                wait_until_ready(writable_);
+                continue;
+            }
             if (count < 0 && errno == EINTR) {
                 continue;
             }
@@ -56,6 +84,7 @@ public:
 
 private:
     int descriptor_;
+    pollfd writable_;
 };
 
 } // namespace

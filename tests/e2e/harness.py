@@ -23,6 +23,11 @@ PROGRAM = os.environ.get(
 # "qemu-aarch64 -L /usr/aarch64-linux-gnu", say.
 LAUNCHER = shlex.split(os.environ.get("POINT_DISTANCE_LAUNCHER", ""))
 COMMAND = [*LAUNCHER, PROGRAM]
+# The key read alone, built with a hook that raises a signal at an exact point
+# of the wait (tests/seam): run it with POINT_DISTANCE_SEAM="POINT SIGNAL".
+KEY_SEAM = os.environ.get(
+    "POINT_DISTANCE_KEY_SEAM",
+    os.path.join(os.path.dirname(PROGRAM), "tests", "point-distance-key-seam"))
 
 FIRST_PROMPT = b"Fornisci coordinate primo punto: "
 SECOND_PROMPT = b"Fornisci coordinate secondo punto: "
@@ -137,13 +142,14 @@ class Terminal:
     # ---- Starting and ending ------------------------------------------------
 
     def start(self, stdin=None, via="file", controlling=True, job=False, preexec=None,
-              command=None):
+              command=None, env=None):
         """Starts the program with standard output and error on the terminal.
         Standard input is the terminal, or `stdin` (bytes) from a file or a
         pipe. `controlling`: the terminal becomes the controlling terminal of
         the program's new session. `job`: the program runs as a foreground job
         under a launcher, as from a shell. `preexec`: more set-up in the child.
-        `command`: another command line to run through the launcher instead."""
+        `command`: another command line to run through the launcher instead.
+        `env`: variables to add to the program's environment."""
         if stdin is None:
             source = self.slave
         elif via == "file":
@@ -168,10 +174,12 @@ class Terminal:
         if job:
             events, report = os.pipe()
             pass_fds = (report,)
-            command = [sys.executable, "-c", _JOB_LAUNCHER, str(report), *COMMAND]
+            command = [sys.executable, "-c", _JOB_LAUNCHER, str(report), *command]
+        environment = None if env is None else {**os.environ, **env}
         self.proc = subprocess.Popen(command, stdin=source, stdout=self.slave,
                                      stderr=self.slave, start_new_session=True,
-                                     preexec_fn=child_setup, pass_fds=pass_fds)
+                                     preexec_fn=child_setup, pass_fds=pass_fds,
+                                     env=environment)
         if via == "pipe" and stdin is not None:
             try:
                 self.proc.stdin.write(stdin)

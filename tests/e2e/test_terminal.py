@@ -6,17 +6,34 @@ A pty's output has ONLCR on, so the program's CR LF reaches the master as
 CR CR LF; the echo of a typed CR (turned into LF by ICRNL) shows as CR LF."""
 
 import os
+import random
 import signal
 import termios
 import time
 import unittest
 
-from harness import (FIRST_PROMPT, NO_TERMINAL, RESULT_LABEL, SECOND_PROMPT,
-                     Terminal)
+from harness import (FIRST_PROMPT, KEY_SEAM, LAUNCHER, NO_TERMINAL, RESULT_LABEL,
+                     SECOND_PROMPT, TIMEOUT, Terminal)
 
 NUMBERS = b"0 0\n3 4\n"
 RESULT_5 = RESULT_LABEL + b"5\r\r\n"
 GRACE = 0.3  # how long a program that waits for a key is left alone
+RANDOM_RUNS = 300
+
+# Every catchable signal whose default action ends the program (core dump or
+# not), where this system has it. The real-time ones only without an emulator,
+# which gives the program other numbers for them than its host's.
+ENDING_SIGNALS = sorted({getattr(signal, name) for name in (
+    "SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGALRM", "SIGUSR1", "SIGUSR2", "SIGVTALRM",
+    "SIGPROF", "SIGXCPU", "SIGXFSZ", "SIGIO", "SIGPOLL", "SIGPWR", "SIGSTKFLT", "SIGEMT",
+    "SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL", "SIGABRT", "SIGSYS", "SIGTRAP",
+    *(() if LAUNCHER else ("SIGRTMIN", "SIGRTMAX"))) if hasattr(signal, name)})
+
+# Under AddressSanitizer these faults go to its own handlers unless it is told
+# to leave them alone; the tests send them as the signals they are.
+OWN_FAULT_HANDLERS_OFF = {"ASAN_OPTIONS": ":".join(
+    part for part in (os.environ.get("ASAN_OPTIONS", ""),
+                      "handle_segv=0:handle_sigbus=0:handle_sigfpe=0") if part)}
 
 # key as typed (one write), exit status
 KEYS = [
@@ -251,28 +268,138 @@ class TerminalTest(unittest.TestCase):
                 term.close()
 
     def test_termination_signal_during_key_wait_restores_mode(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
-            with self.subTest(signal=sig.name):
+        # The program dies of the signal itself, with the terminal put back.
+        for sig in ENDING_SIGNALS:
+            with self.subTest(signal=signal.Signals(sig).name):
                 term = self.terminal()
                 before = term.mode()
-                self.start_at_key_wait(term)
+                self.start_at_key_wait(term, env=OWN_FAULT_HANDLERS_OFF)
                 os.kill(term.pid, sig)
                 self.assertEqual(term.wait(), -sig)
                 self.assertEqual(term.mode(), before)
                 term.close()
 
-    def test_ignored_hangup_stays_ignored(self):
+    def test_ignored_signals_stay_ignored(self):
+        # A signal ignored at start (as under nohup) stays ignored during the
+        # wait, and so does SIGPIPE, which the program ignores itself.
+        def ignoring(sig):
+            return lambda: signal.signal(sig, signal.SIG_IGN)
+
+        # signal, set-up in the child, as a job (where a stop would stop it)
+        cases = [(signal.SIGHUP, ignoring(signal.SIGHUP), False),
+                 (signal.SIGTERM, ignoring(signal.SIGTERM), False),
+                 (signal.SIGUSR1, ignoring(signal.SIGUSR1), False),
+                 (signal.SIGTSTP, ignoring(signal.SIGTSTP), True),
+                 (signal.SIGPIPE, None, False)]
+        for sig, preexec, job in cases:
+            with self.subTest(signal=sig.name):
+                term = self.terminal()
+                before = term.mode()
+                self.start_at_key_wait(term, preexec=preexec, job=job)
+                os.kill(term.pid, sig)
+                time.sleep(GRACE)
+                self.assertTrue(term.running(), "an ignored %s ended the program" % sig.name)
+                self.assertTrue(term.in_key_mode())
+                term.send(b"q")
+                self.assertEqual(term.wait(), 113)
+                self.assert_clean_end(term, before)
+                term.close()
+
+    def finish_job(self, term):
+        """Job mode: continues the program whenever it stops; its exit status."""
+        while True:
+            event = term.next_event()
+            if event.startswith("stopped "):
+                os.kill(term.pid, signal.SIGCONT)
+            elif event.startswith("exited "):
+                term.proc.wait(TIMEOUT)
+                return int(event.split()[1])
+
+    def test_stop_signal_right_after_a_restore(self):
+        # SIGTSTP raised (by the seam) just after the wait's own restore, or
+        # inside a termination signal's handler just after its restore, must
+        # find nothing to switch back. As the session leader, whose process
+        # group is orphaned, the stop is discarded; as a job it stops the
+        # program, which is then continued.
+        # (point, signal that ends the wait (None: the key), exit status)
+        cases = [("mode_restored", None, 113)]
+        cases += [("handler_restored", sig, -sig)
+                  for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT)]
+        for point, ending, status in cases:
+            for job in (False, True):
+                with self.subTest(point=point, signal=ending and ending.name, job=job):
+                    term = self.terminal()
+                    before = term.mode()
+                    term.start(command=[KEY_SEAM], job=job,
+                               env={"POINT_DISTANCE_SEAM": "%s %d" % (point, signal.SIGTSTP)})
+                    term.wait_for_key_mode()
+                    if ending is None:
+                        term.send(b"q")
+                    else:
+                        os.kill(term.pid, ending)
+                    self.assertEqual(self.finish_job(term) if job else term.wait(), status)
+                    self.assertEqual(term.mode(), before)
+                    term.close()
+
+    def test_signals_at_random_moments_around_the_key(self):
+        # Real signals up to 400 us before or after the key, one alone or a
+        # termination signal followed by SIGTSTP: however they fall, the
+        # terminal is left as it was. As the session leader, the program's
+        # stops are discarded and it switches back to the key mode at once.
+        seed = random.randrange(2**32)
+        rng = random.Random(seed)
+        alone = [signal.SIGTSTP, signal.SIGTERM, signal.SIGINT, signal.SIGHUP,
+                 signal.SIGUSR1, signal.SIGALRM]
+
+        def pause(seconds):  # sleep() is far coarser than this
+            end = time.perf_counter() + seconds
+            while time.perf_counter() < end:
+                pass
+
+        for run in range(RANDOM_RUNS):
+            sig = rng.choice(alone)
+            then_stop = sig != signal.SIGTSTP and rng.random() < 0.5
+            key_first = rng.random() < 0.5
+            delay, stop_delay = rng.uniform(0, 400e-6), rng.uniform(0, 400e-6)
+            what = "seed %d run %d: %s %s, %.0f us, then SIGTSTP %s" % (
+                seed, run, "key then" if key_first else "before the key", sig.name,
+                delay * 1e6, "%.0f us later" % (stop_delay * 1e6) if then_stop else "no")
+            with Terminal() as term:
+                before = term.mode()
+                self.start_at_key_wait(term)
+                if key_first:
+                    term.send(b"q")
+                    pause(delay)
+                    os.kill(term.pid, sig)
+                else:
+                    os.kill(term.pid, sig)
+                    pause(delay)
+                    term.send(b"q")
+                if then_stop:
+                    pause(stop_delay)
+                    os.kill(term.pid, signal.SIGTSTP)
+                self.assertIn(term.wait(), (113, -sig), what)
+                self.assertEqual(term.mode(), before, what)
+
+    def test_mode_set_while_stopped_is_kept(self):
+        # What the user sets while the program is stopped is the mode the key
+        # mode is derived from when it continues, and the mode its exit leaves.
         term = self.terminal()
-        before = term.mode()
-        self.start_at_key_wait(
-            term, preexec=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
-        os.kill(term.pid, signal.SIGHUP)
-        time.sleep(GRACE)
-        self.assertTrue(term.running(), "an ignored SIGHUP ended the program")
-        self.assertTrue(term.in_key_mode())
-        term.send(b"q")
-        self.assertEqual(term.wait(), 113)
-        self.assert_clean_end(term, before)
+        self.start_at_key_wait(term, job=True)
+        os.kill(term.pid, signal.SIGTSTP)
+        self.assertEqual(term.next_event(), "stopped %d" % signal.SIGTSTP)
+        changed = term.mode()
+        changed[6][termios.VERASE] = b"\x15"
+        changed[6][termios.VKILL] = b"\x18"
+        termios.tcsetattr(term.slave, termios.TCSANOW, changed)
+        changed = term.mode()
+        os.kill(term.pid, signal.SIGCONT)
+        self.assertEqual(term.next_event(), "continued")
+        term.wait_for_key_mode()
+        self.assertEqual(term.mode()[6][termios.VKILL], b"\x18")
+        term.send(b"\x15")  # the erase character set while stopped
+        self.assertEqual(term.wait(), 8)
+        self.assert_clean_end(term, changed)
 
     def test_stop_and_continue_during_key_wait(self):
         # Job control needs a parent in the session: the program runs as a job.
