@@ -2,7 +2,7 @@
 # The double-precision path of the distance (platform/float_math.h) gives the
 # exact steps' float wherever its guard lets the double root answer, for all
 # finite differences. `gappa double_path.g` prints nothing and exits with 0
-# when every goal is proven. README.md beside this file reads the statement.
+# when every goal is proven. README.md beside this file walks through it.
 #
 # Without this option Gappa keeps no bound that improves on one it has by less
 # than 1 %; the guard's margin is 2 parts in 2^28.
@@ -56,13 +56,11 @@ ulp_z = binade(z) * 1b-52;
        # That float is then the exact steps'.
        ((f - q) / ulp_q in [-268435454, 268435454] -> single(r) - f in [0, 0])) }
 
-# Gappa bounds each rounding error by the ulp of the binade it works in, so the
-# sum's range is split at every power of two, where the roots' binades change,
-# and just below every even power 4^k: above that point the roots are within
-# 2^-27 of 2^k, relatively, nearer to it than to any other float. rounding error by the ulp of the binade it works in, so the
-# sum's range is split at every power of two, where the roots' binades change,
-# and just below every even power 4^k: above that point the roots are within
-# 2^-27 of 2^k, relatively, nearer to it than to any other float.
+# Gappa bounds a rounding error by the ulp of the binade the value lies in, so
+# the range of the sum is split at every power of two, where the binade of z
+# changes (and at every other one the roots'), and just below every even power
+# 4^k: above 4^k (1 - 2^-26) the roots are within 2^-27 of 2^k, relatively,
+# nearer to it than to any other float.
 $ z in (1b-253, 0x3.ffffffp-254, 1b-252, 1b-251, 0x3.ffffffp-252, 1b-250, 1b-249, 0x3.ffffffp-250,
   1b-248, 1b-247, 0x3.ffffffp-248, 1b-246, 1b-245, 0x3.ffffffp-246, 1b-244, 1b-243, 0x3.ffffffp-244,
   1b-242, 1b-241, 0x3.ffffffp-242, 1b-240, 1b-239, 0x3.ffffffp-240, 1b-238, 1b-237, 0x3.ffffffp-238,
