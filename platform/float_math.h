@@ -33,25 +33,17 @@ float sqrt_to_single(double value);
 // For finite dx and dy the squares are exact doubles, and the distance could
 // be (float)q, q = sqrt(s) rounded to double, s = dx² + dy² rounded once to
 // double. This gives the exact steps' float unless q lies within one ulp of
-// a point halfway between two floats, so nothing else needs checking:
+// a point halfway between two floats: s and the exact steps' twice-rounded
+// sum t are equal or neighbours, so q is within 1.21 ulps of sqrt t (0.71
+// from the sums, half an ulp from q's own rounding). A halfway point has 25
+// bits, so it is a double; if none lies within one ulp of q, none is nearer
+// than 2 ulps, and sqrt t rounds to the same float as q. This holds too
+// with x87 arithmetic, where the root is rounded to 64 bits before it is
+// stored (2^-12 ulp more) or the sum is rounded twice (then s = t).
 //
-// The sum. s and the twice-rounded sum t (the exact steps') are each within
-// half an ulp of the exact sum, plus a 64-bit half ulp for t, so they are
-// equal or neighbours: |s - t| <= u, u = 2^(k-52) for the smaller one in
-// [2^k, 2^(k+1)). Their roots then differ by |s - t| / (sqrt s + sqrt t)
-// <= 2^(k/2-53), and q, at least 2^floor(k/2), has an ulp of at least
-// 2^(floor(k/2)-52): the roots are less than 0.71 ulp of q apart.
-//
-// The root. q is within half an ulp of sqrt s, so within 1.21 ulp of sqrt t.
-// A point halfway between two floats has 25 bits, so it is a double: if none
-// lies within one ulp of q, none lies within 2 ulps, and sqrt t is on the same
-// side of every one of them as q. (float)q is then the float nearest sqrt t,
-// which is the distance. Halfway points are 2^28 ulps from any power of two,
-// so a change of binade does not matter.
-//
-// This holds too where the root is rounded twice (an x87 root rounded to 64
-// bits and then stored: off by half an ulp and 2^-12 ulp), or where the sum
-// is (x87 arithmetic at a 64-bit precision: then s = t).
+// proofs/double_path.g proves this with Gappa (scripts/prove runs it) for
+// every finite dx and dy whose q the test below accepts; proofs/README.md
+// walks through the proof.
 //
 // The exact steps take everything else: a root below 2^-126, which rounds to
 // fewer bits than 24 (a zero sum too), and infinite or NaN differences, whose
