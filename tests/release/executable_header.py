@@ -4,9 +4,11 @@ for, from their ELF or PE headers: the format, the machine, the width and the
 byte order. A toolchain that quietly builds for the machine it runs on gives
 executables that pass every other test, run natively.
 
-python3 executable_header.py SYSTEM PROCESSOR FILE...
-(CMAKE_SYSTEM_NAME and CMAKE_SYSTEM_PROCESSOR of the build)"""
+python3 executable_header.py SYSTEM PROCESSOR [--position-independent FILE]... FILE...
+(CMAKE_SYSTEM_NAME and CMAKE_SYSTEM_PROCESSOR of the build; a file given with
+--position-independent must also be an ELF file of type ET_DYN, a PIE)"""
 
+import argparse
 import struct
 import sys
 
@@ -27,6 +29,7 @@ ELF_MACHINES = {3: "i386", 20: "ppc", 21: "ppc64", 22: "s390", 40: "arm", 62: "x
                 183: "aarch64", 243: "riscv"}
 PE_MACHINES = {0x14C: "i386", 0x8664: "x86-64", 0x1C4: "arm", 0xAA64: "aarch64"}
 PE_BITS = {0x10B: 32, 0x20B: 64}  # the optional header's magic: PE32, PE32+
+ET_DYN = 3
 
 
 def header(data):
@@ -61,16 +64,33 @@ def mismatch(data, system, processor):
     return None if found == expected else f"{describe(found)}, not {describe(expected)}"
 
 
+def elf_type(data):
+    return struct.unpack_from("<H" if data[5] == 1 else ">H", data, 16)[0]
+
+
 def main():
-    system, processor, *paths = sys.argv[1:]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("system")
+    parser.add_argument("processor")
+    parser.add_argument("--position-independent", action="append", default=[], metavar="FILE")
+    parser.add_argument("files", nargs="*")
+    arguments = parser.parse_intermixed_args()
+    system, processor = arguments.system, arguments.processor
+    paths = arguments.position_independent + arguments.files
     failures = 0
     for path in paths:
         with open(path, "rb") as executable:
-            problem = mismatch(executable.read(), system, processor)
+            data = executable.read()
+        problem = mismatch(data, system, processor)
+        if not problem and path in arguments.position_independent and elf_type(data) != ET_DYN:
+            problem = f"ELF type {elf_type(data)}, not a position-independent executable"
         print(f"{path}: {problem or describe(TARGETS[system, processor])}")
         failures += problem is not None
-    if failures or not paths:
-        raise SystemExit(f"{failures} of {len(paths)} executables are not for {system} {processor}")
+    if not paths:
+        raise SystemExit("no executable to check")
+    if failures:
+        raise SystemExit(f"{failures} of {len(paths)} executables are not as built for "
+                         f"{system} {processor}")
 
 
 if __name__ == "__main__":
