@@ -14,6 +14,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The executable needs no DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Tests run the executable through wine's 64-bit loader, which Debian keeps
-# off PATH (WINE64-NOTFOUND in the tests' commands when it is missing).
+# off PATH, without address randomisation: Debian's wine64 lacks wine's
+# preloader, which reserves the addresses Windows fixes, so the loader's heap,
+# placed at random in the GiB above the loader, covers the shared user data
+# page (0x7ffe0000) in about one start in a thousand; wine then stops with
+# "failed to map the shared user data" and status 1 before the program runs.
 find_program(WINE64 NAMES wine64 PATHS /usr/lib/wine)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE64})
+set(CMAKE_CROSSCOMPILING_EMULATOR setarch --addr-no-randomize ${WINE64})
