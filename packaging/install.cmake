@@ -41,7 +41,15 @@ set(POINT_DISTANCE_PACKAGE_MAINTAINER "point-distance maintainers <point-distanc
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME point-distance-${PROJECT_VERSION}-windows-i686)
+  # Named for the processor, as the builds are: windows-i686, windows-x86_64.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$")
+    set(windows_architecture i686)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(AMD64|x86_64)$")
+    set(windows_architecture x86_64)
+  else()
+    string(TOLOWER ${CMAKE_SYSTEM_PROCESSOR} windows_architecture)
+  endif()
+  set(CPACK_PACKAGE_FILE_NAME point-distance-${PROJECT_VERSION}-windows-${windows_architecture})
   # Unpacks into a folder of its own name.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()

@@ -13,5 +13,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The executable needs no DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# Tests run the executable through wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Tests run the executable through wine, without address randomisation: the
+# console host wine starts beside it is a 64-bit program (see
+# x86_64-w64-mingw32.cmake).
+set(CMAKE_CROSSCOMPILING_EMULATOR setarch --addr-no-randomize wine)

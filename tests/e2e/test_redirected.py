@@ -10,7 +10,7 @@ from harness import (FIRST_PROMPT, LAUNCHER, NO_TERMINAL, RESULT_LABEL, SECOND_P
 
 PROMPTS = FIRST_PROMPT + SECOND_PROMPT
 REPORT = b"\r\npow: OVERFLOW error\r\n"
-UNDER_WINE = bool(LAUNCHER) and os.path.basename(LAUNCHER[0]).startswith("wine")
+UNDER_WINE = any(os.path.basename(word).startswith("wine") for word in LAUNCHER)
 
 
 def dialogue(distance):

@@ -35,7 +35,7 @@ import unittest
 from harness import (FIRST_PROMPT, LAUNCHER, PROGRAM, RESULT_LABEL, SECOND_PROMPT, TIMEOUT,
                      Terminal)
 
-UNDER_WINE = bool(LAUNCHER) and os.path.basename(LAUNCHER[0]).startswith("wine")
+UNDER_WINE = any(os.path.basename(word).startswith("wine") for word in LAUNCHER)
 GRACE = 1.0  # how long a program that waits for a key is left alone
 # Wide enough that no line wraps: wine repaints a wrapped line from its start.
 COLUMNS, ROWS = 200, 50

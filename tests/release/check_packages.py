@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 """Checks the packages that scripts/package made: the Debian package's
 fields and files, installed with dpkg into a scratch root and run there with
-its manual pages; the Windows ZIP's files and the executable's version.
+its manual pages; each Windows ZIP's files, and its executable's machine and
+version.
 
-python3 check_packages.py --version V [--deb FILE [--dynamic]] [--zip FILE]"""
+python3 check_packages.py --version V [--deb FILE [--dynamic]] [--zip FILE]..."""
 
 import argparse
 import os
@@ -16,6 +17,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from harness import FIRST_PROMPT, NO_TERMINAL, RESULT_LABEL, SECOND_PROMPT, run_redirected  # noqa: E402
+import executable_header  # noqa: E402
 import version_resource  # noqa: E402
 
 DEB_FILES = {
@@ -27,6 +29,11 @@ DEB_FILES = {
     "usr/share/doc/point-distance/changelog.gz",
 }
 ZIP_FILES = {"point-distance.exe", "README.md", "CHANGELOG.md"}
+# The processor, as CMake names it, of each Debian architecture's and each
+# Windows ZIP's executable.
+DEB_PROCESSORS = {"amd64": "x86_64", "i386": "i686", "arm64": "aarch64", "armhf": "armv7l",
+                  "ppc64el": "ppc64le", "s390x": "s390x", "riscv64": "riscv64"}
+ZIP_PROCESSORS = {"windows-i686": "x86", "windows-x86_64": "AMD64"}
 DIALOGUE = FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL + b"5\r\n"
 
 problems = []
@@ -88,6 +95,12 @@ def check_deb(deb, version, static):
                 if not path.startswith("var/lib/dpkg/"):
                     files.add(path)
         check(files == DEB_FILES, "files: " + ", ".join(sorted(files)))
+        if "usr/bin/point-distance" in files:
+            with open(os.path.join(root, "usr/bin/point-distance"), "rb") as program:
+                found = executable_header.mismatch(program.read(), "Linux",
+                                                   DEB_PROCESSORS.get(fields["Architecture"]))
+            check(not found, f"usr/bin/point-distance is a Linux {fields['Architecture']} "
+                  "executable" + ("" if not found else ": " + found))
 
         out, err, code = run_redirected(b"0 0\n3 4\n",
                                         command=[os.path.join(root, "usr/bin/point-distance")])
@@ -115,15 +128,23 @@ def check_deb(deb, version, static):
 
 
 def check_zip(path, version):
+    architecture = next((name for name in ZIP_PROCESSORS
+                         if os.path.basename(path) == f"point-distance-{version}-{name}.zip"), None)
+    check(architecture is not None, f"named point-distance-{version}-<one of "
+          + ", ".join(ZIP_PROCESSORS) + ">.zip")
+    if architecture is None:
+        return
     with zipfile.ZipFile(path) as archive:
         names = [info.filename for info in archive.infolist() if not info.is_dir()]
-        top = f"point-distance-{version}-windows-i686/"
+        top = f"point-distance-{version}-{architecture}/"
         check(all(name.startswith(top) for name in names), f"every file under {top}")
         found = {name[len(top):] for name in names}
         check(found == ZIP_FILES, "files: " + ", ".join(sorted(found)))
         if top + "point-distance.exe" in names:
             data = archive.read(top + "point-distance.exe")
-            check(data[:2] == b"MZ", "point-distance.exe is a Windows executable")
+            found = executable_header.mismatch(data, "Windows", ZIP_PROCESSORS[architecture])
+            check(not found, f"point-distance.exe is a {architecture} executable" +
+                  ("" if not found else ": " + found))
             found = version_resource.mismatches(data, version)
             check(not found, f"point-distance.exe carries version {version}" +
                   ("" if not found else ": " + ", ".join(found)))
@@ -134,14 +155,14 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--deb")
     parser.add_argument("--dynamic", action="store_true", help="the program is linked dynamically")
-    parser.add_argument("--zip")
+    parser.add_argument("--zip", action="append", default=[])
     arguments = parser.parse_args()
     if arguments.deb:
         print(f"== {arguments.deb}")
         check_deb(arguments.deb, arguments.version, static=not arguments.dynamic)
-    if arguments.zip:
-        print(f"== {arguments.zip}")
-        check_zip(arguments.zip, arguments.version)
+    for path in arguments.zip:
+        print(f"== {path}")
+        check_zip(path, arguments.version)
     if problems:
         raise SystemExit(f"{len(problems)} package check(s) failed")
 
