@@ -3,7 +3,7 @@
 fields and files, installed with dpkg into a scratch root and run there with
 its manual pages; the Windows ZIP's files and the executable's version.
 
-python3 check_packages.py --version V [--deb FILE [--dynamic]] [--zip FILE]"""
+python3 check_packages.py --version V [--deb FILE [--dynamic]] [--zip FILE]..."""
 
 import argparse
 import os
@@ -22,11 +22,18 @@ DEB_FILES = {
     "usr/bin/point-distance",
     "usr/share/man/man1/point-distance.1.gz",
     "usr/share/man/it/man1/point-distance.1.gz",
-    "usr/share/doc/point-distance/README.md",
+    "usr/share/doc/point-distance/README.txt.gz",
+    "usr/share/doc/point-distance/LEGGIMI.txt.gz",
     "usr/share/doc/point-distance/CHANGELOG.md",
     "usr/share/doc/point-distance/changelog.gz",
+    "usr/share/doc/point-distance/copyright",
 }
-ZIP_FILES = {"point-distance.exe", "README.md", "CHANGELOG.md"}
+# Only a static PIE needs the override (see packaging/lintian-overrides).
+STATIC_DEB_FILES = {"usr/share/lintian/overrides/point-distance"}
+ZIP_FILES = {"point-distance.exe", "README.txt", "LEGGIMI.txt", "LICENSE.txt", "CHANGELOG.md"}
+# The user's guide in each language: its file and its first section heading.
+GUIDES = {"README.txt": "NAME", "LEGGIMI.txt": "NOME"}
+DEP5_FORMAT = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 DIALOGUE = FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL + b"5\r\n"
 
 problems = []
@@ -87,7 +94,24 @@ def check_deb(deb, version, static):
                 path = os.path.relpath(os.path.join(directory, name), root)
                 if not path.startswith("var/lib/dpkg/"):
                     files.add(path)
-        check(files == DEB_FILES, "files: " + ", ".join(sorted(files)))
+        check(files == DEB_FILES | (STATIC_DEB_FILES if static else set()),
+              "files: " + ", ".join(sorted(files)))
+
+        doc = os.path.join(root, "usr/share/doc/point-distance")
+        if os.path.exists(os.path.join(doc, "copyright")):
+            with open(os.path.join(doc, "copyright"), encoding="utf-8") as copyright_file:
+                paragraphs = copyright_file.read().split("\n\n")
+            check(paragraphs[0].startswith(DEP5_FORMAT + "\n") and
+                  any(p.startswith("Files: *\nCopyright: 2026 The point-distance authors\n"
+                               "License: Expat\n") for p in paragraphs) and
+                  any(p.startswith("License: Expat\n Permission is hereby granted") for p in paragraphs),
+                  "copyright: machine-readable, the Expat (MIT) licence in full")
+        for guide, heading in GUIDES.items():
+            path = os.path.join(doc, guide + ".gz")
+            if os.path.exists(path):
+                text = run("sh", "-c", 'gzip -dc "$1"', "sh", path)
+                check(heading in text.splitlines() and "\r" not in text,
+                      f"{guide}.gz: the guide, with {heading}, in LF lines")
 
         out, err, code = run_redirected(b"0 0\n3 4\n",
                                         command=[os.path.join(root, "usr/bin/point-distance")])
@@ -117,7 +141,8 @@ def check_deb(deb, version, static):
 def check_zip(path, version):
     with zipfile.ZipFile(path) as archive:
         names = [info.filename for info in archive.infolist() if not info.is_dir()]
-        top = f"point-distance-{version}-windows-i686/"
+        top = os.path.basename(path)[:-len(".zip")] + "/"
+        check(top.startswith(f"point-distance-{version}-windows-"), f"top folder {top}")
         check(all(name.startswith(top) for name in names), f"every file under {top}")
         found = {name[len(top):] for name in names}
         check(found == ZIP_FILES, "files: " + ", ".join(sorted(found)))
@@ -127,6 +152,22 @@ def check_zip(path, version):
             found = version_resource.mismatches(data, version)
             check(not found, f"point-distance.exe carries version {version}" +
                   ("" if not found else ": " + ", ".join(found)))
+        # Plain text for Notepad: CR LF line ends, and UTF-8 marked as such.
+        for name in ("LICENSE.txt", *GUIDES):
+            if top + name in names:
+                data = archive.read(top + name)
+                bare = data.replace(b"\r\n", b"")
+                check(data.endswith(b"\r\n") and b"\n" not in bare and b"\r" not in bare,
+                      f"{name}: CR LF line ends")
+        for name, heading in GUIDES.items():
+            if top + name in names:
+                data = archive.read(top + name)
+                check(data.startswith(b"\xef\xbb\xbf") and
+                      heading in data[3:].decode("utf-8").splitlines(),
+                      f"{name}: UTF-8 with a byte order mark, the guide with {heading}")
+        if top + "LICENSE.txt" in names:
+            check(b"Permission is hereby granted" in archive.read(top + "LICENSE.txt"),
+                  "LICENSE.txt: the MIT licence")
 
 
 def main():
@@ -134,14 +175,14 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--deb")
     parser.add_argument("--dynamic", action="store_true", help="the program is linked dynamically")
-    parser.add_argument("--zip")
+    parser.add_argument("--zip", action="append", default=[])
     arguments = parser.parse_args()
     if arguments.deb:
         print(f"== {arguments.deb}")
         check_deb(arguments.deb, arguments.version, static=not arguments.dynamic)
-    if arguments.zip:
-        print(f"== {arguments.zip}")
-        check_zip(arguments.zip, arguments.version)
+    for path in arguments.zip:
+        print(f"== {path}")
+        check_zip(path, arguments.version)
     if problems:
         raise SystemExit(f"{len(problems)} package check(s) failed")
 
