@@ -87,10 +87,10 @@ def check_elf(path, readelf, objdump):
         return sorted(name for name, body in own.items()
                       if any(re.search(pattern, instruction) for instruction in body))
 
-    protected = callers(r"<__stack_chk_fail(_local)?>")
+    protected = callers(r"<__stack_chk_fail(_local)?(@plt)?>")
     check(bool(protected), "stack protector (-fstack-protector-strong): " +
           (", ".join(protected) or "no function of the program calls __stack_chk_fail"))
-    fortified = callers(r"<__\w+_chk>")
+    fortified = callers(r"<__\w+_chk(@plt)?>")
     check(bool(fortified), "fortified calls (-D_FORTIFY_SOURCE): " +
           (", ".join(fortified) or "no function of the program calls a __*_chk function"))
     if x86:
