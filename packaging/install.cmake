@@ -5,30 +5,78 @@
 
 include(GNUInstallDirs)
 
+# The manual pages, and the user's guide rendered from them at build time:
+# README.txt in English, LEGGIMI.txt in Italian. The README.md at the root is
+# the developers' and goes in no package.
+# Without groff the program still builds, and the packages fail.
+find_program(GROFF groff)
+if(NOT GROFF)
+  message(STATUS "groff not found (Debian: groff-base): no user's guide, and no package")
+endif()
 if(WIN32)
-  # A ZIP to unpack anywhere: the executable and the README side by side.
-  install(TARGETS point-distance RUNTIME DESTINATION .)
-  install(FILES README.md CHANGELOG.md DESTINATION .)
+  set(guide_line_end CRLF)
 else()
+  set(guide_line_end LF)
+endif()
+set(guides "")
+foreach(language IN ITEMS en it)
+  if(language STREQUAL en)
+    set(section_dir man1)
+    set(source man/point-distance.1.in)
+    set(guide README.txt)
+  else()
+    set(section_dir ${language}/man1)
+    set(source man/${language}/point-distance.1.in)
+    set(guide LEGGIMI.txt)
+  endif()
+  set(page ${PROJECT_BINARY_DIR}/man/${section_dir}/point-distance.1)
+  configure_file(${source} ${page} @ONLY)
+  if(NOT WIN32)
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${section_dir})
+  endif()
+  if(NOT GROFF)
+    continue()
+  endif()
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/guide/${guide}
+    COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DPAGE=${page}
+            -DOUTPUT=${PROJECT_BINARY_DIR}/guide/${guide} -DLINE_END=${guide_line_end}
+            -P ${PROJECT_SOURCE_DIR}/packaging/render_guide.cmake
+    DEPENDS ${page} ${PROJECT_SOURCE_DIR}/packaging/render_guide.cmake
+    COMMENT "Rendering the user's guide ${guide}")
+  list(APPEND guides ${PROJECT_BINARY_DIR}/guide/${guide})
+endforeach()
+if(GROFF)
+  add_custom_target(user-guide ALL DEPENDS ${guides})
+else()
+  add_custom_target(user-guide
+    COMMAND ${CMAKE_COMMAND} -E echo "The user's guide needs groff (Debian: groff-base)"
+    COMMAND ${CMAKE_COMMAND} -E false)
+endif()
+set(CPACK_POINT_DISTANCE_GUIDE "${guides}")
+
+# The licence: as it is, with CR LF for Windows, and in Debian's
+# machine-readable form.
+if(WIN32)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  # A ZIP to unpack anywhere: the executable, the guide and the licence side
+  # by side.
+  install(TARGETS point-distance RUNTIME DESTINATION .)
+  install(FILES ${guides} ${PROJECT_BINARY_DIR}/LICENSE.txt CHANGELOG.md DESTINATION .)
+else()
+  file(READ LICENSE licence)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
+  string(REGEX REPLACE "^[^\n]*\n\nCopyright[^\n]*\n\n" "" terms "${licence}")
+  string(STRIP "${terms}" terms)
+  string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+  string(REPLACE "\n" "\n " POINT_DISTANCE_LICENCE_TERMS " ${terms}")
+  configure_file(packaging/copyright.in copyright @ONLY)
   install(TARGETS point-distance RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  foreach(language IN ITEMS en it)
-    if(language STREQUAL en)
-      set(section_dir man1)
-      set(source man/point-distance.1.in)
-    else()
-      set(section_dir ${language}/man1)
-      set(source man/${language}/point-distance.1.in)
-    endif()
-    configure_file(${source} man/${section_dir}/point-distance.1 @ONLY)
-    install(FILES ${PROJECT_BINARY_DIR}/man/${section_dir}/point-distance.1
-      DESTINATION ${CMAKE_INSTALL_MANDIR}/${section_dir})
-  endforeach()
-  install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${guides} CHANGELOG.md ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME point-distance)
 set(CPACK_PACKAGE_VENDOR "point-distance")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "distance between two points of the plane, asked for at the console")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "distance between two points of the plane, typed at the keyboard")
 set(CPACK_PACKAGE_DESCRIPTION
   "An interactive console program, in Italian: it asks for the two coordinates
 of a first and a second point, prints their Euclidean distance, computed in
@@ -36,8 +84,15 @@ single precision with every rounding fixed, and waits for one key press,
 whose code becomes its exit status.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
-set(POINT_DISTANCE_PACKAGE_MAINTAINER "point-distance maintainers <point-distance@localhost>"
-  CACHE STRING "The Maintainer field of the Debian package")
+# Whoever releases the Debian package names themselves: no default.
+set(POINT_DISTANCE_PACKAGE_MAINTAINER "" CACHE STRING
+  "The Maintainer field of the Debian package, \"Name <address>\"; the package needs it")
+# Checks at packaging time, for each generator; and the packaged files' times.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack-options.cmake)
+set(CPACK_POINT_DISTANCE_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+find_package(Python3 COMPONENTS Interpreter)
+set(CPACK_POINT_DISTANCE_PYTHON "${Python3_EXECUTABLE}")
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/fixed-archive.cmake)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -50,6 +105,7 @@ if(WIN32)
     string(TOLOWER ${CMAKE_SYSTEM_PROCESSOR} windows_architecture)
   endif()
   set(CPACK_PACKAGE_FILE_NAME point-distance-${PROJECT_VERSION}-windows-${windows_architecture})
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/fixed-metadata.cmake)
   # Unpacks into a folder of its own name.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
@@ -72,13 +128,12 @@ else()
   # packages from dpkg-shlibdeps.
   if(POINT_DISTANCE_STATIC_PIE)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    set(CPACK_POINT_DISTANCE_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides)
   else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
-  find_package(Python3 COMPONENTS Interpreter)
-  set(CPACK_POINT_DISTANCE_PYTHON "${Python3_EXECUTABLE}")
-  set(CPACK_POINT_DISTANCE_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
-  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian-files.cmake)
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian-files.cmake
+                              ${PROJECT_SOURCE_DIR}/packaging/fixed-metadata.cmake)
 endif()
 
 include(CPack)

@@ -22,8 +22,10 @@ INSTALLED_FILES = {
     "bin/point-distance",
     "share/man/man1/point-distance.1",
     "share/man/it/man1/point-distance.1",
-    "share/doc/point-distance/README.md",
+    "share/doc/point-distance/README.txt",
+    "share/doc/point-distance/LEGGIMI.txt",
     "share/doc/point-distance/CHANGELOG.md",
+    "share/doc/point-distance/copyright",
 }
 
 

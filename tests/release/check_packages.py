@@ -24,16 +24,23 @@ DEB_FILES = {
     "usr/bin/point-distance",
     "usr/share/man/man1/point-distance.1.gz",
     "usr/share/man/it/man1/point-distance.1.gz",
-    "usr/share/doc/point-distance/README.md",
+    "usr/share/doc/point-distance/README.txt.gz",
+    "usr/share/doc/point-distance/LEGGIMI.txt.gz",
     "usr/share/doc/point-distance/CHANGELOG.md",
     "usr/share/doc/point-distance/changelog.gz",
+    "usr/share/doc/point-distance/copyright",
 }
-ZIP_FILES = {"point-distance.exe", "README.md", "CHANGELOG.md"}
+# Only a static PIE needs the override (see packaging/lintian-overrides).
+STATIC_DEB_FILES = {"usr/share/lintian/overrides/point-distance"}
+ZIP_FILES = {"point-distance.exe", "README.txt", "LEGGIMI.txt", "LICENSE.txt", "CHANGELOG.md"}
 # The processor, as CMake names it, of each Debian architecture's and each
 # Windows ZIP's executable.
 DEB_PROCESSORS = {"amd64": "x86_64", "i386": "i686", "arm64": "aarch64", "armhf": "armv7l",
                   "ppc64el": "ppc64le", "s390x": "s390x", "riscv64": "riscv64"}
 ZIP_PROCESSORS = {"windows-i686": "x86", "windows-x86_64": "AMD64"}
+# The user's guide in each language: its file and its first section heading.
+GUIDES = {"README.txt": "NAME", "LEGGIMI.txt": "NOME"}
+DEP5_FORMAT = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 DIALOGUE = FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL + b"5\r\n"
 
 problems = []
@@ -94,13 +101,30 @@ def check_deb(deb, version, static):
                 path = os.path.relpath(os.path.join(directory, name), root)
                 if not path.startswith("var/lib/dpkg/"):
                     files.add(path)
-        check(files == DEB_FILES, "files: " + ", ".join(sorted(files)))
+        check(files == DEB_FILES | (STATIC_DEB_FILES if static else set()),
+              "files: " + ", ".join(sorted(files)))
         if "usr/bin/point-distance" in files:
             with open(os.path.join(root, "usr/bin/point-distance"), "rb") as program:
                 found = executable_header.mismatch(program.read(), "Linux",
                                                    DEB_PROCESSORS.get(fields["Architecture"]))
             check(not found, f"usr/bin/point-distance is a Linux {fields['Architecture']} "
                   "executable" + ("" if not found else ": " + found))
+
+        doc = os.path.join(root, "usr/share/doc/point-distance")
+        if os.path.exists(os.path.join(doc, "copyright")):
+            with open(os.path.join(doc, "copyright"), encoding="utf-8") as copyright_file:
+                paragraphs = copyright_file.read().split("\n\n")
+            check(paragraphs[0].startswith(DEP5_FORMAT + "\n") and
+                  any(p.startswith("Files: *\nCopyright: 2026 The point-distance authors\n"
+                               "License: Expat\n") for p in paragraphs) and
+                  any(p.startswith("License: Expat\n Permission is hereby granted") for p in paragraphs),
+                  "copyright: machine-readable, the Expat (MIT) licence in full")
+        for guide, heading in GUIDES.items():
+            path = os.path.join(doc, guide + ".gz")
+            if os.path.exists(path):
+                text = run("sh", "-c", 'gzip -dc "$1"', "sh", path)
+                check(heading in text.splitlines() and "\r" not in text,
+                      f"{guide}.gz: the guide, with {heading}, in LF lines")
 
         out, err, code = run_redirected(b"0 0\n3 4\n",
                                         command=[os.path.join(root, "usr/bin/point-distance")])
@@ -148,6 +172,22 @@ def check_zip(path, version):
             found = version_resource.mismatches(data, version)
             check(not found, f"point-distance.exe carries version {version}" +
                   ("" if not found else ": " + ", ".join(found)))
+        # Plain text for Notepad: CR LF line ends, and UTF-8 marked as such.
+        for name in ("LICENSE.txt", *GUIDES):
+            if top + name in names:
+                data = archive.read(top + name)
+                bare = data.replace(b"\r\n", b"")
+                check(data.endswith(b"\r\n") and b"\n" not in bare and b"\r" not in bare,
+                      f"{name}: CR LF line ends")
+        for name, heading in GUIDES.items():
+            if top + name in names:
+                data = archive.read(top + name)
+                check(data.startswith(b"\xef\xbb\xbf") and
+                      heading in data[3:].decode("utf-8").splitlines(),
+                      f"{name}: UTF-8 with a byte order mark, the guide with {heading}")
+        if top + "LICENSE.txt" in names:
+            check(b"Permission is hereby granted" in archive.read(top + "LICENSE.txt"),
+                  "LICENSE.txt: the MIT licence")
 
 
 def main():

@@ -1,0 +1,155 @@
+# SPDX-License-Identifier: MIT
+"""Checks the hardening of a built executable, read with the target's own
+binutils.
+
+An ELF executable (Linux): relocations read-only after start-up (RELRO) and
+bound at once (BIND_NOW), a stack that cannot run code, and in the
+program's own functions (namespace platform) calls to the stack
+protector's failure handler and to a fortified C library function, and on
+x86 a branch-target mark at the entry of each global one. The stack-clash
+probes only show in frames larger than a page, which the program does not
+have, so for them, as for the others, the options recorded in the debug
+information of each of the program's compile units are read too.
+
+A PE executable (Windows): a relocatable image loaded at a random address
+(DYNAMIC_BASE, with its base relocations), data that cannot run (NX_COMPAT),
+and on a 64-bit image randomisation over the whole address space
+(HIGH_ENTROPY_VA).
+
+python3 check_hardening.py EXECUTABLE --readelf READELF --objdump OBJDUMP"""
+
+import argparse
+import re
+import subprocess
+import sys
+
+problems = []
+
+
+def check(condition, what):
+    print(("ok      " if condition else "FAILED  ") + what)
+    if not condition:
+        problems.append(what)
+
+
+def run(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def functions(objdump, path):
+    """{demangled name: [instruction, ...]} of the executable's code."""
+    found, current = {}, None
+    for line in run(objdump, "-d", "-C", "--no-show-raw-insn", path).splitlines():
+        header = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
+        if header:
+            current = found.setdefault(header.group(1), [])
+        elif current is not None and re.match(r"^\s+[0-9a-f]+:\s", line):
+            current.append(line.split(":", 1)[1].strip())
+    return found
+
+
+def attribute(line):
+    """The value of a DW_AT_ line of readelf's dump."""
+    return re.sub(r"^.*?DW_AT_\w+\s*:\s*(\(indirect[^)]*\):\s*)?", "", line).strip()
+
+
+def compile_units(readelf, path):
+    """[(source file, producer)] of the program's own compile units."""
+    units, producer = [], None
+    for line in run(readelf, "--debug-dump=info", path).splitlines():
+        if "DW_AT_producer" in line:
+            producer = attribute(line)
+        elif "DW_AT_name" in line and producer is not None:
+            name = attribute(line)
+            if re.search(r"(^|/)(src|platform)/[^/]+\.cpp$", name):
+                units.append((name, producer))
+            producer = None
+    return units
+
+
+def check_elf(path, readelf, objdump):
+    headers = run(readelf, "-hlW", path)
+    x86 = re.search(r"Machine:\s+(Advanced Micro Devices X86-64|Intel 80386)", headers)
+    check("GNU_RELRO" in headers, "RELRO segment (-z relro)")
+    stack = re.search(r"^\s*GNU_STACK\s.*\s([RWE ]+)\s+0x[0-9a-f]+$", headers, re.MULTILINE)
+    check(stack is not None and "E" not in stack.group(1),
+          "stack not executable (-z noexecstack): " + (stack.group(1).strip() if stack else "none"))
+    dynamic = run(readelf, "-dW", path)
+    check(re.search(r"\(FLAGS\)\s+.*BIND_NOW", dynamic) is not None or
+          re.search(r"\(FLAGS_1\)\s+Flags:.*\bNOW\b", dynamic) is not None,
+          "immediate binding (-z now)")
+
+    code = functions(objdump, path)
+    own = {name: body for name, body in code.items() if name.startswith("platform::")}
+    check(bool(own), f"the program's own functions found: {len(own)}")
+
+    def callers(pattern):
+        return sorted(name for name, body in own.items()
+                      if any(re.search(pattern, instruction) for instruction in body))
+
+    protected = callers(r"<__stack_chk_fail(_local)?(@plt)?>")
+    check(bool(protected), "stack protector (-fstack-protector-strong): " +
+          (", ".join(protected) or "no function of the program calls __stack_chk_fail"))
+    fortified = callers(r"<__\w+_chk(@plt)?>")
+    check(bool(fortified), "fortified calls (-D_FORTIFY_SOURCE): " +
+          (", ".join(fortified) or "no function of the program calls a __*_chk function"))
+    if x86:
+        symbols = run(objdump, "-t", "-C", path).splitlines()
+        global_own = {match.group(1) for match in
+                      (re.match(r"^[0-9a-f]+ g\s+F \.text\s+[0-9a-f]+\s+(platform::.*)$", line)
+                       for line in symbols) if match}
+        unmarked = sorted(name for name in global_own
+                          if not (code.get(name) or [""])[0].startswith(("endbr64", "endbr32")))
+        check(bool(global_own) and not unmarked,
+              f"control-flow protection (-fcf-protection): endbr at the entry of "
+              f"{len(global_own)} global functions" + (": not " + ", ".join(unmarked) if unmarked else ""))
+
+    units = compile_units(readelf, path)
+    check(bool(units), f"compile units of the program in the debug information: {len(units)}")
+    wanted = ["-fstack-protector-strong", "-fstack-clash-protection"]
+    if x86:
+        wanted.append("-fcf-protection")
+    for option in wanted:
+        without = [name for name, producer in units if not re.search(re.escape(option) + r"(=full)?\b", producer)]
+        check(units and not without, f"{option} recorded for every compile unit" +
+              (": not " + ", ".join(without) if without else ""))
+    unoptimised = [name for name, producer in units if not re.search(r"\s-O[1-3s]\b", producer)]
+    check(units and not unoptimised, "optimised, as the fortified calls need" +
+          (": not " + ", ".join(unoptimised) if unoptimised else ""))
+
+
+def check_pe(path, objdump):
+    headers = run(objdump, "-p", path)
+    wide = re.search(r"^Magic\s+020b", headers, re.MULTILINE) is not None
+    match = re.search(r"^DllCharacteristics\s+[0-9a-f]+\n((?:\t+\S+\n)*)", headers, re.MULTILINE)
+    flags = set(match.group(1).split()) if match else set()
+    relocations = re.search(r"^Entry 5 [0-9a-f]+ ([0-9a-f]+) Base Relocation Directory", headers,
+                            re.MULTILINE)
+    check("DYNAMIC_BASE" in flags and relocations is not None and int(relocations.group(1), 16) > 0,
+          "DYNAMIC_BASE with base relocations (--dynamicbase)")
+    check("NX_COMPAT" in flags, "NX_COMPAT (--nxcompat)")
+    if wide:
+        check("HIGH_ENTROPY_VA" in flags, "HIGH_ENTROPY_VA on a 64-bit image (--high-entropy-va)")
+    print("DllCharacteristics: " + (" ".join(sorted(flags)) or "none"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("executable")
+    parser.add_argument("--readelf", default="readelf")
+    parser.add_argument("--objdump", default="objdump")
+    arguments = parser.parse_args()
+    with open(arguments.executable, "rb") as executable:
+        magic = executable.read(4)
+    if magic == b"\x7fELF":
+        check_elf(arguments.executable, arguments.readelf, arguments.objdump)
+    elif magic[:2] == b"MZ":
+        check_pe(arguments.executable, arguments.objdump)
+    else:
+        check(False, f"{arguments.executable}: neither ELF nor PE")
+    if problems:
+        sys.exit(f"{len(problems)} hardening check(s) failed")
+
+
+if __name__ == "__main__":
+    main()
