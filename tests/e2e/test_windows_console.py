@@ -112,7 +112,11 @@ class Console(Terminal):
             if remaining <= 0:
                 raise AssertionError("%r not on the screen within %ss; screen: %r"
                                      % (wanted, timeout, screen))
-            self._read_some(remaining)
+            # Once the program has ended, what it wrote is all there is.
+            if not self._read_some(min(remaining, 0.1)) and not self.running():
+                if not self._read_some(0.5):
+                    raise AssertionError("the program ended with status %s before %r showed; "
+                                         "screen: %r" % (self.proc.returncode, wanted, screen))
 
     def screen_rest(self):
         """The screen's text after the last match, once the program is quiet."""
