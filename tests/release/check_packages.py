@@ -109,6 +109,8 @@ def check_deb(deb, version, static):
                       heading in page.stdout.splitlines(),
                       f"man -L {language}: renders without a warning" +
                       ("" if page.stderr == "" else ": " + page.stderr.strip()))
+        elif os.environ.get("CI") == "true":
+            check(False, "man installed: under CI the manual pages are not skipped")
         else:
             print("skipped man: not installed")
 
