@@ -8,7 +8,12 @@ that of an ordinary run.
 The peak is the kernel's high-water mark of the program's memory (VmHWM) less
 its pages of mapped files, read while the program waits for the rest of its
 input. The ru_maxrss of a reaped child is no use here: it includes the memory
-of the forked Python process before the exec."""
+of the forked Python process before the exec.
+
+Under qemu the process is the emulator, whose peak holds the program's memory
+and the emulator's own (its translated code, its heap); the ordinary run is
+measured under it too, and the emulator's part stays within a few KiB from
+run to run, so memory that grows with the input shows all the same."""
 
 import fcntl
 import os
@@ -20,8 +25,7 @@ import threading
 import time
 import unittest
 
-from harness import (COMMAND, FIRST_PROMPT, LAUNCHER, NO_TERMINAL, RESULT_LABEL,
-                     SECOND_PROMPT, TIMEOUT)
+from harness import COMMAND, FIRST_PROMPT, NO_TERMINAL, RESULT_LABEL, SECOND_PROMPT, TIMEOUT
 
 REPORT = b"\r\npow: OVERFLOW error\r\n"
 BLOCK = 1 << 20
@@ -160,7 +164,6 @@ UNREAD = [
 ]
 
 
-@unittest.skipIf(LAUNCHER, "measures the program's own memory, not an emulator's")
 class HostileInputTest(unittest.TestCase):
     def ordinary_peak(self):
         run = Run()

@@ -13,6 +13,8 @@ from harness import NO_TERMINAL, PROGRAM, TIMEOUT
 
 ET_DYN = 3
 PT_INTERP = 3
+# Runs, and how many distinct load addresses they must give at least.
+RUNS, DISTINCT = 16, 10
 
 
 def elf_type_and_segments(path):
@@ -64,9 +66,20 @@ class StaticPieTest(unittest.TestCase):
     def test_loaded_at_another_address_each_run(self):
         with open("/proc/sys/kernel/randomize_va_space") as setting:
             if setting.read().strip() == "0":
-                self.skipTest("address-space randomisation is off on this machine")
-        addresses = {load_address() for _ in range(3)}
-        self.assertEqual(len(addresses), 3, [hex(a) for a in addresses])
+                message = "address-space randomisation is off on this machine"
+                if os.environ.get("CI") == "true":
+                    self.fail(message)
+                self.skipTest(message)
+        # A 32-bit process has 8 bits of randomisation (mmap_rnd_compat_bits),
+        # a 64-bit one 28 (mmap_rnd_bits): N = 256 or 2^28 equally likely
+        # places. Of 16 runs at least 10 must differ. A fixed address gives 1,
+        # and 4 places at most 4. The chance that a random placement gives 9
+        # or fewer, from the distribution of the number of distinct places
+        # (k runs; D(0, 0) = 1, D(k, d) = D(k-1, d) d/N + D(k-1, d-1) (N-d+1)/N),
+        # is 1.0e-8 for N = 256 and 8e-51 for N = 2^28. (All 3 of 3 runs
+        # distinct fails 1 run in 85 for N = 256, and passes 3 in 8 for 4 places.)
+        addresses = {load_address() for _ in range(RUNS)}
+        self.assertGreaterEqual(len(addresses), DISTINCT, sorted(hex(a) for a in addresses))
 
 
 if __name__ == "__main__":

@@ -14,8 +14,11 @@ Where wine's console is not a Windows console:
   into a Ctrl+C event even while processed input is off, and its default
   handler ends the process with status 0 (Windows: STATUS_CONTROL_C_EXIT at a
   prompt, and the key 3 during the key read). With the signal keys off, wine's
-  console drops Ctrl+C from its input altogether. Tests that type Ctrl+Z or
-  Ctrl+\\ turn the signal keys off once wine's console has the terminal.
+  console drops Ctrl+C from its input altogether. So the key 3 of Ctrl+C
+  during the key read cannot be shown; the console mode that makes it a key,
+  processed input off, is read from wine's trace of SetConsoleMode instead.
+  Tests that type Ctrl+Z or Ctrl+\\ turn the signal keys off once wine's
+  console has the terminal.
 - Its keyboard is the terminal only while standard input is that terminal:
   with standard input redirected, nothing typed reaches the console (Windows:
   the key read takes the key from the console all the same).
@@ -31,6 +34,7 @@ import struct
 import termios
 import time
 import unittest
+from unittest import mock
 
 from harness import (FIRST_PROMPT, LAUNCHER, PROGRAM, RESULT_LABEL, SECOND_PROMPT, TIMEOUT,
                      Terminal)
@@ -39,6 +43,11 @@ UNDER_WINE = any(os.path.basename(word).startswith("wine") for word in LAUNCHER)
 GRACE = 1.0  # how long a program that waits for a key is left alone
 # Wide enough that no line wraps: wine repaints a wrapped line from its start.
 COLUMNS, ROWS = 200, 50
+
+# Wine's trace of a SetConsoleMode call: the handle and the mode, in hex.
+_SET_CONSOLE_MODE = re.compile(rb"trace:console:SetConsoleMode \(([0-9a-f]+),([0-9a-f]+)\)")
+# ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT
+_KEY_READ_OFF = 0x1 | 0x2 | 0x4
 
 _ESCAPE = re.compile(rb"\x1b\[[0-?]*[ -/]*[@-~]|\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)|\x1b[()][0-~]|"
                      rb"\x1b[78=>]")
@@ -103,7 +112,11 @@ class Console(Terminal):
             if remaining <= 0:
                 raise AssertionError("%r not on the screen within %ss; screen: %r"
                                      % (wanted, timeout, screen))
-            self._read_some(remaining)
+            # Once the program has ended, what it wrote is all there is.
+            if not self._read_some(min(remaining, 0.1)) and not self.running():
+                if not self._read_some(0.5):
+                    raise AssertionError("the program ended with status %s before %r showed; "
+                                         "screen: %r" % (self.proc.returncode, wanted, screen))
 
     def screen_rest(self):
         """The screen's text after the last match, once the program is quiet."""
@@ -248,9 +261,26 @@ class WindowsConsoleTest(unittest.TestCase):
                 self.assertNotIn(LABEL, rest)
                 con.close()
 
-    def test_ctrl_c_during_the_key_read(self):
-        self.skipTest("wine delivers Ctrl+C as SIGINT and a Ctrl+C event, or drops it "
-                      "with the terminal's signal keys off; on Windows it is the key 3")
+    def test_key_read_turns_processed_input_off(self):
+        # With processed input off Ctrl+C is the key 3 (see the docstring);
+        # line input and echo go off with it, and all three come back after.
+        with mock.patch.dict(os.environ, {"WINEDEBUG": "-all,trace+console"}):
+            con = self.console()
+            con.start_at_first_prompt()
+        con.send(b"0 0 3 4\r")
+        con.expect_text(LABEL + b" 5")
+        self.assert_waits_for_a_key(con)
+        con.drain()
+        calls = _SET_CONSOLE_MODE.findall(con.output)
+        self.assertTrue(calls, "no SetConsoleMode before the key read")
+        handle, waiting = calls[-1][0], int(calls[-1][1], 16)
+        self.assertEqual(waiting & _KEY_READ_OFF, 0, hex(waiting))
+        con.send(b"q")
+        self.assertEqual(con.wait(), ord("q"))
+        con.drain()
+        after = [int(mode, 16) for h, mode in _SET_CONSOLE_MODE.findall(con.output) if h == handle]
+        self.assertEqual(after[-1], waiting | _KEY_READ_OFF, "the mode is not restored: "
+                         + ", ".join(hex(mode) for mode in after))
 
     def test_standard_input_redirected(self):
         # The numbers come from the file or pipe; the key read waits at the

@@ -87,8 +87,12 @@ def check_deb(deb, version, static):
             # The scratch database knows none of the system's packages; the
             # libraries themselves are the system's.
             options.append("--force-depends")
+        # dpkg wants ldconfig and start-stop-daemon on PATH, which for an
+        # ordinary user has no sbin directories.
+        path = os.environ.get("PATH", "/usr/bin:/bin") + ":/usr/local/sbin:/usr/sbin:/sbin"
         result = subprocess.run(["dpkg", f"--root={root}", *options, "--force-script-chrootless",
-                                 "-i", deb], capture_output=True, text=True)
+                                 "-i", deb], capture_output=True, text=True,
+                                env={**os.environ, "PATH": path})
         check(result.returncode == 0, "dpkg -i into a scratch root" +
               ("" if result.returncode == 0 else ": " + result.stderr.strip()))
         if result.returncode != 0:
@@ -142,6 +146,8 @@ def check_deb(deb, version, static):
                       heading in page.stdout.splitlines(),
                       f"man -L {language}: renders without a warning" +
                       ("" if page.stderr == "" else ": " + page.stderr.strip()))
+        elif os.environ.get("CI") == "true":
+            check(False, "man installed: under CI the manual pages are not skipped")
         else:
             print("skipped man: not installed")
 

@@ -1,0 +1,27 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the scripts in this directory.
+
+cores=$(nproc 2>/dev/null || echo 2)
+# Parallel jobs of the builds and of the test runs: the standard variables
+# when set, else one per core.
+build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$cores}
+test_jobs=${CTEST_PARALLEL_LEVEL:-$cores}
+
+# ci_missing WHAT: WHAT cannot be done because a tool is missing. Under CI
+# (CI=true) that fails the script at once; elsewhere it is a warning, and the
+# caller goes on without WHAT.
+ci_missing() {
+  if [[ ${CI:-} == true ]]; then
+    echo "FAILED: $1" >&2
+    exit 1
+  fi
+  echo "warning: $1 (under CI=true this fails)" >&2
+}
+
+# require_tool COMMAND WHAT: true when COMMAND is installed; otherwise
+# ci_missing "WHAT: COMMAND not installed", and false.
+require_tool() {
+  command -v "$1" >/dev/null 2>&1 && return 0
+  ci_missing "$2: $1 not installed"
+  return 1
+}
