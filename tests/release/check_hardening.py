@@ -83,14 +83,17 @@ def check_elf(path, readelf, objdump):
     own = {name: body for name, body in code.items() if name.startswith("platform::")}
     check(bool(own), f"the program's own functions found: {len(own)}")
 
-    def callers(pattern):
+    def callers(function):
+        # A direct call, a call through the PLT (function@plt), or, on 64-bit
+        # POWER, through the linker's stub (0000004b.plt_call.function@@GLIBC_2.17).
+        pattern = r"<([0-9a-f]+\.plt_call\.)?" + function + r"(@plt|@@\w+(\.\w+)*)?>"
         return sorted(name for name, body in own.items()
                       if any(re.search(pattern, instruction) for instruction in body))
 
-    protected = callers(r"<__stack_chk_fail(_local)?(@plt)?>")
+    protected = callers(r"__stack_chk_fail(_local)?")
     check(bool(protected), "stack protector (-fstack-protector-strong): " +
           (", ".join(protected) or "no function of the program calls __stack_chk_fail"))
-    fortified = callers(r"<__\w+_chk(@plt)?>")
+    fortified = callers(r"__\w+_chk")
     check(bool(fortified), "fortified calls (-D_FORTIFY_SOURCE): " +
           (", ".join(fortified) or "no function of the program calls a __*_chk function"))
     if x86:
