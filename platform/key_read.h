@@ -23,7 +23,8 @@ unsigned long console_key_mode(unsigned long mode);
 // which may raise a signal there. The program itself has no such call.
 enum class KeyReadPoint {
     mode_restored,    // the wait's own restore of the terminal, at its end
-    handler_restored, // a termination signal's handler, after its restore
+    handler_restored, // a termination signal's handler, right after its restore
+    switched_back,    // the stop signal's handler, right after switching again
 };
 #ifdef POINT_DISTANCE_KEY_READ_SEAM
 void key_read_seam(KeyReadPoint point); // async-signal-safe

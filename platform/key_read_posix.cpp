@@ -42,10 +42,15 @@ void at(KeyReadPoint /*point*/) {}
 // What a signal handler needs to put the terminal back. Changed only with the
 // guarded signals blocked (in the wait) or from a handler (which runs with them
 // blocked), so that a handler always finds the mode and the flag in agreement.
+// The handlers also keep the terminal right if they do nest, as they do under
+// an emulator that ignores sa_mask: g_switched is 0 only while the terminal is
+// in the saved mode, and once an ending signal has come (g_ending) nothing
+// switches it again.
 int g_terminal = -1;
 termios g_saved_mode{};
 termios g_key_mode{};
 volatile std::sig_atomic_t g_switched = 0;
+volatile std::sig_atomic_t g_ending = 0;
 volatile std::sig_atomic_t g_erase = _POSIX_VDISABLE; // the saved mode's erase character
 sigset_t g_guarded{};
 
@@ -129,15 +134,16 @@ void install(int signal_number, void (*handler)(int), struct sigaction* previous
 }
 
 // Signals that end the process: put the terminal back, then die of the same
-// signal with its default action (a core dump where it dumps core).
+// signal with its default action (a core dump where it dumps core). g_switched
+// stays as it is: a handler nested here restores again rather than not at all.
 extern "C" void restore_and_die(int signal_number)
 {
     const int saved_errno = errno;
+    g_ending = 1;
     if (g_switched != 0) {
         (void)set_mode(g_saved_mode);
-        g_switched = 0;
+        at(KeyReadPoint::handler_restored);
     }
-    at(KeyReadPoint::handler_restored);
     set_default_action(signal_number);
     (void)raise(signal_number);
     set_signal_mask(SIG_UNBLOCK, signal_number); // delivered here; the other guarded stay blocked
@@ -162,13 +168,14 @@ extern "C" void suspend(int signal_number)
     set_signal_mask(SIG_UNBLOCK, signal_number);
     set_signal_mask(SIG_BLOCK, signal_number);
     install(signal_number, suspend, nullptr);
-    if (switched) {
+    if (switched && g_ending == 0) {
         termios current{};
         if (tcgetattr(g_terminal, &current) == 0) {
-            save_mode(current);
+            save_mode(current); // while g_switched is 0, no handler reads it
         }
-        (void)set_mode(g_key_mode);
         g_switched = 1;
+        (void)set_mode(g_key_mode);
+        at(KeyReadPoint::switched_back);
     }
     errno = saved_errno;
 }
@@ -206,6 +213,7 @@ public:
 
         const GuardedBlocked blocked;
         g_terminal = terminal;
+        g_ending = 0;
         save_mode(saved);
         for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
             struct sigaction current {};

@@ -341,6 +341,33 @@ class TerminalTest(unittest.TestCase):
                     self.assertEqual(term.mode(), before)
                     term.close()
 
+    def test_handlers_nested(self):
+        # Where sa_mask is not applied (qemu-user for riscv64 drops it), one
+        # handler can run inside the other. The seam raises a signal unblocked
+        # right after a handler changes the terminal: SIGTSTP inside a
+        # termination signal's handler just after its restore, or a
+        # termination signal inside the stop signal's handler just after it
+        # has switched back to the key mode. Either way the program dies of
+        # the termination signal with the terminal put back.
+        # (point, signal raised there, signal sent by the test)
+        cases = [("handler_restored", signal.SIGTSTP, signal.SIGTERM),
+                 ("handler_restored", signal.SIGTSTP, signal.SIGINT),
+                 ("switched_back", signal.SIGTERM, signal.SIGTSTP),
+                 ("switched_back", signal.SIGHUP, signal.SIGTSTP)]
+        for point, raised, sent in cases:
+            ending = sent if raised == signal.SIGTSTP else raised
+            for job in (False, True):
+                with self.subTest(point=point, raised=raised.name, sent=sent.name, job=job):
+                    term = self.terminal()
+                    before = term.mode()
+                    term.start(command=[KEY_SEAM], job=job, env={
+                        "POINT_DISTANCE_SEAM": "%s %d nested" % (point, raised)})
+                    term.wait_for_key_mode()
+                    os.kill(term.pid, sent)
+                    self.assertEqual(self.finish_job(term) if job else term.wait(), -ending)
+                    self.assertEqual(term.mode(), before)
+                    term.close()
+
     def test_signals_at_random_moments_around_the_key(self):
         # Real signals up to 400 us before or after the key, one alone or a
         # termination signal followed by SIGTSTP: however they fall, the
