@@ -123,6 +123,12 @@ else()
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(ppc64le|powerpc64le)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ppc64el)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(s390x|riscv64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
   endif()
   # A static executable needs nothing; a dynamic one gets its libraries'
   # packages from dpkg-shlibdeps.
