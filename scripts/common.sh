@@ -25,3 +25,19 @@ require_tool() {
   ci_missing "$2: $1 not installed"
   return 1
 }
+
+# find_windows_presets WHAT: sets windows_presets to the Windows presets
+# (windows-<processor>) whose MinGW-w64 compiler is installed; for each of the
+# others, require_tool says WHAT is then not done. Not in a subshell, so that
+# under CI a missing compiler ends the caller.
+find_windows_presets() {
+  local preset all
+  mapfile -t all < <(cd "$root" && cmake --list-presets=configure |
+    sed -n 's/^ *"\(windows-[^"]*\)".*/\1/p')
+  windows_presets=()
+  for preset in "${all[@]}"; do
+    if require_tool "${preset#windows-}-w64-mingw32-g++" "$preset: $1"; then
+      windows_presets+=("$preset")
+    fi
+  done
+}
