@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The key read on the controlling terminal (/dev/tty), so that it waits at the
-// terminal even when standard input is redirected and never consumes any of it.
+// terminal even when standard input is redirected and never consumes any of it:
+// the terminal's mode for the wait, and the signal guard that puts it back.
+// The key itself is decoded in key_decode_posix.cpp.
 #include "platform/key_read.h"
+
+#include "platform/key_decode_posix.h"
 
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,18 +20,6 @@ namespace platform {
 namespace {
 
 constexpr int no_terminal = -1;
-constexpr int special_key = 0;
-constexpr int backspace = 8;
-constexpr int escape = 0x1b;
-
-// Long enough for the rest of a control sequence to arrive, short enough for
-// a lone Esc to feel immediate.
-constexpr int sequence_timeout_ms = 100;
-constexpr int wait_forever = -1;
-
-// next_byte() results besides a byte.
-constexpr int ended = -1;
-constexpr int timed_out = -2;
 
 // The test build's hook at a point of the wait; nothing in the program.
 #ifdef POINT_DISTANCE_KEY_READ_SEAM
@@ -37,8 +28,6 @@ void at(KeyReadPoint point) { key_read_seam(point); }
 void at(KeyReadPoint /*point*/) {}
 #endif
 
-// ---- Switching the terminal ------------------------------------------------
-//
 // What a signal handler needs to put the terminal back. Changed only with the
 // guarded signals blocked (in the wait) or from a handler (which runs with them
 // blocked), so that a handler always finds the mode and the flag in agreement.
@@ -268,118 +257,6 @@ int open_terminal()
     return moved;
 }
 
-// ---- Decoding a key --------------------------------------------------------
-
-// One byte, waiting at most `timeout_ms` (or forever).
-int next_byte(int terminal, int timeout_ms)
-{
-    if (timeout_ms != wait_forever) {
-        pollfd request{terminal, POLLIN, 0};
-        int ready = 0;
-        do {
-            ready = poll(&request, 1, timeout_ms);
-        } while (ready < 0 && errno == EINTR);
-        if (ready == 0) {
-            return timed_out;
-        }
-        if (ready < 0) {
-            return ended;
-        }
-    }
-    for (;;) {
-        unsigned char byte = 0;
-        const ssize_t count = ::read(terminal, &byte, 1);
-        if (count == 1) {
-            return byte;
-        }
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        return ended; // hang-up, end of file or a read error
-    }
-}
-
-int signed_byte(int byte) { return byte >= 0x80 ? byte - 0x100 : byte; }
-
-int utf8_continuation_bytes(int lead)
-{
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        return 1;
-    }
-    if (lead >= 0xe0 && lead <= 0xef) {
-        return 2;
-    }
-    if (lead >= 0xf0 && lead <= 0xf4) {
-        return 3;
-    }
-    return 0;
-}
-
-// A key that types a character: its first byte. A multibyte character is read
-// whole so that none of it stays queued.
-int character_key(int terminal, int byte)
-{
-    const int erase = g_erase; // the saved mode's, taken afresh after a stop
-    if (erase != _POSIX_VDISABLE && byte == erase) {
-        return backspace; // what the Backspace key gives on a console
-    }
-    for (int i = utf8_continuation_bytes(byte); i > 0; --i) {
-        const int next = next_byte(terminal, sequence_timeout_ms);
-        if (next < 0 || (next & 0xc0) != 0x80) {
-            break;
-        }
-    }
-    return signed_byte(byte);
-}
-
-// The rest of a CSI (Esc [) or SS3 (Esc O) sequence, read through to its final
-// byte whatever the sequence is: cursor, editing and function keys, with or
-// without modifiers.
-int control_sequence(int terminal, int introducer)
-{
-    int byte = next_byte(terminal, sequence_timeout_ms);
-    if (byte < 0) {
-        return introducer; // Alt+[ or Alt+O
-    }
-    if (introducer == '[' && byte == '[') {
-        next_byte(terminal, sequence_timeout_ms); // Linux console F1-F5: Esc [ [ A-E
-        return special_key;
-    }
-    // Parameter bytes 0x30-0x3f and intermediate bytes 0x20-0x2f, then the
-    // final byte 0x40-0x7e.
-    while (byte >= 0x20 && byte <= 0x3f) {
-        byte = next_byte(terminal, sequence_timeout_ms);
-    }
-    return special_key;
-}
-
-int escape_key(int terminal)
-{
-    int next = next_byte(terminal, sequence_timeout_ms);
-    while (next == escape) { // Alt with Esc or with a special key
-        next = next_byte(terminal, sequence_timeout_ms);
-    }
-    if (next < 0) {
-        return escape; // nothing followed: the Esc key itself
-    }
-    if (next == '[' || next == 'O') {
-        return control_sequence(terminal, next);
-    }
-    return character_key(terminal, next); // Alt+key: the key's character
-}
-
-int read_one_key(int terminal)
-{
-    const int byte = next_byte(terminal, wait_forever);
-    if (byte < 0) {
-        return no_terminal;
-    }
-    if (byte == escape) {
-        return escape_key(terminal);
-    }
-    return character_key(terminal, byte);
-}
-
 } // namespace
 
 int read_key()
@@ -393,7 +270,7 @@ int read_key()
     if (tcgetattr(terminal, &saved) == 0) {
         const KeyMode key_mode{terminal, saved};
         if (key_mode.active()) {
-            key = read_one_key(terminal);
+            key = decode_key(terminal, g_erase);
         }
     }
     ::close(terminal);
