@@ -122,10 +122,10 @@ int keypad_character(int final_byte)
 //   Esc [ ? 1 $ y, say), which this program never makes, so it never arrives
 //   from the keyboard; waiting for a final byte after it would take the next
 //   key typed with it, or wait the whole timeout for nothing.
-// - SS3 is one byte in ECMA-48, but terminals put a modifier in front of it
-//   (Shift+F1 Esc O 2 P, Ctrl+keypad + Esc O 5 k): parameters are read there
-//   too, and a keypad key gives its character whatever the modifier, as Alt
-//   with a key gives the key's character.
+// - SS3 takes one byte in ECMA-48, but some terminals put a modifier before
+//   it (Shift+F1 as Esc O 2 P): parameters are read there too, and a keypad
+//   key gives its character whatever the modifier (Esc O 5 k, +), as Alt with
+//   a key gives the key's character.
 int control_sequence(int terminal, int introducer)
 {
     int byte = next_byte(terminal, sequence_timeout_ms);
