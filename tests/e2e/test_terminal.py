@@ -532,7 +532,7 @@ class KeySequenceTest(unittest.TestCase):
                     term.send(key + b"z")
                     self.assertEqual(term.wait(), status)
                     self.assertEqual(term.mode(), before)
-                    self.assertEqual(term.unread_input(), 1, "the next key was taken")
+                    self.assertEqual(term.unread_input(), 1, "not the next key alone left queued")
 
 
 if __name__ == "__main__":

@@ -42,36 +42,34 @@ TERMINALS = {
 TOOLS = ("Xvfb", "xdotool", "xterm", "urxvt", "st")
 
 # xdotool key name: exit status in each terminal (a status for all of them, or
-# a dict of them), with the bytes each sends, as a reminder.
+# a dict of them), with the bytes that xterm, rxvt-unicode and st send for it.
+KEYPAD = [
+    ("KP_Enter", 13), ("KP_Add", ord("+")), ("KP_Subtract", ord("-")),
+    ("KP_Multiply", ord("*")), ("KP_Divide", ord("/")), ("KP_Decimal", ord(".")),
+    ("KP_0", ord("0")), ("KP_5", ord("5")), ("KP_9", ord("9")),
+]
 NUMERIC_KEYPAD = [
-    # xterm Esc [ 3 ; 2 ~, rxvt-unicode Esc [ 3 $, st Esc [ 2 K.
-    ("shift+Delete", 0),
+    ("shift+Delete", 0),  # Esc [ 3 ; 2 ~, Esc [ 3 $, Esc [ 2 K
     ("shift+Home", 0),  # Esc [ 1 ; 2 H, Esc [ 7 $, Esc [ 2 J
     ("shift+End", 0),  # Esc [ 1 ; 2 F, Esc [ 8 $, Esc [ K
     ("shift+F12", 0),  # Esc [ 2 4 ; 2 ~, Esc [ 2 4 $, Esc [ 2 4 ; 2 ~
     ("ctrl+Delete", 0),  # Esc [ 3 ; 5 ~, Esc [ 3 ^, Esc [ M
-    ("ctrl+shift+Delete", 0),  # Esc [ 3 ; 6 ~, Esc [ 3 @, Esc [ 3 ; 6 ~
+    ("ctrl+F12", 0),  # Esc [ 2 4 ; 5 ~, Esc [ 2 4 ^, Esc [ 2 4 ; 5 ~
+    ("ctrl+shift+Delete", 0),  # Esc [ 3 ; 6 ~, Esc [ 3 @, Esc [ P
     # C3 B8 from xterm's eighth bit, Esc x elsewhere.
     ("alt+x", {"xterm": 195, "xterm-esc": 120, "urxvt": 120, "st": 120}),
-    *((f"F{n}", 0) for n in range(1, 13)),  # xterm and st F1-F4 Esc O P-S, rxvt Esc [ 1 1 ~
+    *((f"F{n}", 0) for n in range(1, 13)),  # F1 Esc O P, Esc [ 1 1 ~, Esc O P
     ("Up", 0), ("Down", 0), ("Left", 0), ("Right", 0),
     ("Home", 0),  # Esc [ H, Esc [ 7 ~, Esc [ H
     ("Delete", 0),  # Esc [ 3 ~, Esc [ 3 ~, Esc [ P
-    # The keypad types its characters.
-    ("KP_Enter", 13), ("KP_Add", ord("+")), ("KP_Subtract", ord("-")),
-    ("KP_Multiply", ord("*")), ("KP_Divide", ord("/")), ("KP_Decimal", ord(".")),
-    ("KP_0", ord("0")), ("KP_5", ord("5")), ("KP_9", ord("9")),
+    *KEYPAD,  # the keypad's characters
 ]
-# After Esc =: Enter Esc O M, + Esc O k, - Esc O m, * Esc O j, / Esc O o (in
-# st, whose Num Lock is off, also . Esc O n and the digits Esc O p to Esc O y;
-# xterm and rxvt-unicode send the digits and . as such while Num Lock is on,
-# as xdotool types them).
-APPLICATION_KEYPAD = [
-    ("KP_Enter", 13), ("KP_Add", ord("+")), ("KP_Subtract", ord("-")),
-    ("KP_Multiply", ord("*")), ("KP_Divide", ord("/")), ("KP_Decimal", ord(".")),
-    ("KP_0", ord("0")), ("KP_5", ord("5")), ("KP_9", ord("9")),
-]
-
+# After Esc =, the keypad sends Enter as Esc O M, + Esc O k, - Esc O m,
+# * Esc O j and / Esc O o; st, whose Num Lock is off, sends . as Esc O n and
+# the digits as Esc O p to Esc O y, where xterm and rxvt-unicode send the
+# digits and . as such for them as xdotool types them (the keysyms KP_0 and
+# KP_Decimal, which Num Lock gives).
+APPLICATION_KEYPAD = KEYPAD
 
 def missing_tools():
     return [tool for tool in TOOLS if shutil.which(tool) is None]
