@@ -5,9 +5,10 @@ through the XTEST extension): the keys whose bytes differ from one terminal to
 another, in numeric and in application keypad mode.
 
 Each terminal runs the program again and again from a shell loop, which
-appends each exit status to a file. Every key is typed together with a `z`
-right behind it, which must stay queued for the next run: a read that took
-it with the key leaves the next run waiting."""
+appends each exit status to a file. A key is typed once the program has
+switched the terminal for the key read (seen on the terminal's own device),
+and a `z` right behind it, which must stay queued for the next run: a read
+that took it with the key leaves the next run waiting."""
 
 import os
 import select
@@ -139,17 +140,17 @@ class Session:
         self.processes.append(subprocess.Popen(
             [*start, title, "-e", "sh", "-c", loop, "sh", self.dir.name, os.path.abspath(PROGRAM)],
             env=self.env, stdout=self.log, stderr=self.log))
-        window = self.xdotool("search", "--sync", "--name", "^%s$" % title).split()[0]
+        # A terminal's start-up may take a while on a loaded machine.
+        window = self.xdotool("search", "--sync", "--name", "^%s$" % title,
+                              timeout=3 * TIMEOUT).split()[0]
         self.xdotool("windowfocus", "--sync", window)
         for key in setup:
             self.xdotool("key", key)
-        wait_until(lambda: os.path.exists(self.path("tty"))
-                   and open(self.path("tty")).read().endswith("\n"), "the shell's terminal")
-        with open(self.path("tty")) as name:
-            self.tty = os.open(name.read().strip(), os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        wait_until(lambda: self.read("tty").endswith("\n"), "the shell's terminal", 3 * TIMEOUT)
+        self.tty = os.open(self.read("tty").strip(), os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
 
-    def xdotool(self, *args):
-        return subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=TIMEOUT,
+    def xdotool(self, *args, timeout=TIMEOUT):
+        return subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=timeout,
                               stdout=subprocess.PIPE, stderr=self.log).stdout.decode()
 
     def log_text(self):
@@ -157,14 +158,17 @@ class Session:
         with open(self.path("log"), "rb") as log:
             return log.read().decode(errors="replace")[-2000:]
 
+    def read(self, name):
+        """A file the shell writes, as it stands ("" before it is made)."""
+        try:
+            with open(self.path(name)) as written:
+                return written.read()
+        except FileNotFoundError:
+            return ""
+
     def statuses(self):
         """The exit statuses of the runs that have ended, in order."""
-        try:
-            with open(self.path("status")) as status:
-                text = status.read()
-        except FileNotFoundError:
-            return []
-        return [int(line) for line in text.split("\n")[:-1]]  # whole lines only
+        return [int(line) for line in self.read("status").split("\n")[:-1]]  # whole lines only
 
     def in_key_mode(self):
         return not termios.tcgetattr(self.tty)[3] & termios.ICANON
