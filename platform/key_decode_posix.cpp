@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A key from the bytes a terminal sends for it: a character (UTF-8 read whole),
 // Esc alone, Alt with a key, or a control sequence for a cursor, editing or
-// function key, read through to its end so that none of it stays queued.
+// function key, read through to its end so that none of it stays queued, or a
+// keypad key in application keypad mode, which gives its character.
 #include "platform/key_decode_posix.h"
 
 #include <cerrno>
@@ -86,9 +87,45 @@ int character_key(int terminal, int byte, int erase)
     return signed_byte(byte);
 }
 
+bool is_parameter(int byte) { return byte >= 0x30 && byte <= 0x3f; }
+bool is_intermediate(int byte) { return byte >= 0x20 && byte <= 0x2f; }
+
+// What the keypad types in application keypad mode (Esc =), where it sends
+// Esc O and a letter instead of its character (as a VT100's keypad does):
+// Enter, =, then * + , - . / and the digits 0 to 9 from j to y. The
+// characters are the ones the keypad types in numeric mode and on a console.
+// 0 for any other final byte (F1-F4, cursor keys in application mode).
+int keypad_character(int final_byte)
+{
+    if (final_byte == 'M') {
+        return '\r';
+    }
+    if (final_byte == 'X') {
+        return '=';
+    }
+    if (final_byte >= 'j' && final_byte <= 'y') {
+        return "*+,-./0123456789"[final_byte - 'j'];
+    }
+    return special_key;
+}
+
 // The rest of a CSI (Esc [) or SS3 (Esc O) sequence, read through to its final
-// byte whatever the sequence is: cursor, editing and function keys, with or
-// without modifiers.
+// byte whatever the sequence is: cursor, editing, function and keypad keys,
+// with or without modifiers. ECMA-48's form (5.4): parameter bytes 0x30-0x3f,
+// intermediate bytes 0x20-0x2f, one final byte 0x40-0x7e. Any other byte
+// ends the sequence too, so that a broken one never swallows more.
+//
+// Two departures, for what real terminals send:
+// - A `$` right after the parameters is the final byte: rxvt-unicode ends its
+//   Shift-modified keys so (Shift+Delete Esc [ 3 $, Shift+F12 Esc [ 2 4 $).
+//   A true intermediate `$` comes only in replies to requests (DECRQM's
+//   Esc [ ? 1 $ y, say), which this program never makes, so it never arrives
+//   from the keyboard; waiting for a final byte after it would take the next
+//   key typed with it, or wait the whole timeout for nothing.
+// - SS3 takes one byte in ECMA-48, but some terminals put a modifier before
+//   it (Shift+F1 as Esc O 2 P): parameters are read there too, and a keypad
+//   key gives its character whatever the modifier (Esc O 5 k, +), as Alt with
+//   a key gives the key's character.
 int control_sequence(int terminal, int introducer)
 {
     int byte = next_byte(terminal, sequence_timeout_ms);
@@ -99,12 +136,16 @@ int control_sequence(int terminal, int introducer)
         next_byte(terminal, sequence_timeout_ms); // Linux console F1-F5: Esc [ [ A-E
         return special_key;
     }
-    // Parameter bytes 0x30-0x3f and intermediate bytes 0x20-0x2f, then the
-    // final byte 0x40-0x7e.
-    while (byte >= 0x20 && byte <= 0x3f) {
+    while (is_parameter(byte)) {
         byte = next_byte(terminal, sequence_timeout_ms);
     }
-    return special_key;
+    if (introducer == '[' && byte == '$') {
+        return special_key;
+    }
+    while (is_intermediate(byte)) {
+        byte = next_byte(terminal, sequence_timeout_ms);
+    }
+    return introducer == 'O' ? keypad_character(byte) : special_key;
 }
 
 int escape_key(int terminal, int erase)

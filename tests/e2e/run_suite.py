@@ -12,8 +12,11 @@ def main():
     module = sys.argv[1]
     suite = unittest.defaultTestLoader.loadTestsFromName(module)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
-    # A skipped subtest is recorded as its own object, which names its test.
-    skipped = {test.id() for test, _ in result.skipped if not hasattr(test, "test_case")}
+    # A skipped subtest is recorded as its own object, which names its test; a
+    # skip in setUpModule or setUpClass as a stand-in that is no test at all,
+    # and its tests are not run.
+    skipped = {test.id() for test, _ in result.skipped
+               if isinstance(test, unittest.TestCase) and not hasattr(test, "test_case")}
     if not result.wasSuccessful():
         return 1
     if result.testsRun == len(skipped):

@@ -498,5 +498,42 @@ class TerminalTest(unittest.TestCase):
                 term.close()
 
 
+# Keys as terminal emulators send them where they depart from the sequences
+# above, each followed at once by another key, which must stay queued:
+# (bytes, exit status)
+SEQUENCES = [
+    # rxvt-unicode's Shift-modified keys end in "$", its Ctrl ones in "^" and
+    # its Ctrl+Shift ones in "@".
+    (b"\x1b[3$", 0), (b"\x1b[7$", 0), (b"\x1b[8$", 0), (b"\x1b[2$", 0),  # Delete Home End Insert
+    (b"\x1b[23$", 0), (b"\x1b[24$", 0),  # F11, F12
+    (b"\x1b[$", 0),  # no parameter
+    (b"\x1b[3^", 0), (b"\x1b[24^", 0), (b"\x1b[3@", 0), (b"\x1b[24@", 0),
+    (b"\x1b[a", 0), (b"\x1bOa", 0),  # Shift+Up, Ctrl+Up
+    # The keypad in application keypad mode: Enter, =, * + , - . / 0-9.
+    (b"\x1bOM", 13), (b"\x1bOX", ord("=")),
+    *((b"\x1bO" + bytes([final]), ord(char)) for final, char in zip(b"jklmnopqrstuvwxy",
+                                                                     "*+,-./0123456789")),
+    # A modifier inside SS3: Shift+F1, and the keypad's + and Enter with Ctrl.
+    (b"\x1bO2P", 0), (b"\x1bO5k", ord("+")), (b"\x1bO5M", 13),
+    (b"\x1bOA", 0), (b"\x1bOH", 0),  # cursor keys in application mode
+    (b"\x1b[1 ~", 0),  # an intermediate byte other than "$" is read through
+]
+
+
+class KeySequenceTest(unittest.TestCase):
+    def test_sequences_end_where_the_key_ends(self):
+        for key, status in SEQUENCES:
+            with self.subTest(key=key):
+                with Terminal() as term:
+                    before = term.mode()
+                    term.start(stdin=NUMBERS)
+                    term.expect(RESULT_5)
+                    term.wait_for_key_mode()
+                    term.send(key + b"z")
+                    self.assertEqual(term.wait(), status)
+                    self.assertEqual(term.mode(), before)
+                    self.assertEqual(term.unread_input(), 1, "not the next key alone left queued")
+
+
 if __name__ == "__main__":
     unittest.main()
