@@ -111,7 +111,8 @@ def distance_text(numbers):
 def result_of(stdin):
     """The distance the program writes for `stdin`, its reports and status."""
     out, err, status = run_redirected(stdin)
-    found = re.fullmatch(re.escape(FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL) + rb"(\S+)\r\n", out)
+    dialogue = re.escape(FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL)
+    found = re.fullmatch(dialogue + rb"(\S+)\r\n", out)
     if not found:
         raise AssertionError("not one result line for %r: %r" % (stdin, out))
     return found.group(1).decode(), err, status
@@ -171,7 +172,8 @@ class Guide(unittest.TestCase):
                               prose(text))
             self.assertIsNotNone(found)
             for number in found.groups():
-                self.assertEqual(result_of(number.encode() + b" 0 0 0"), ("inf", REPORT, NO_TERMINAL))
+                self.assertEqual(result_of(number.encode() + b" 0 0 0"),
+                                 ("inf", REPORT, NO_TERMINAL))
 
     def test_shell_transcripts(self):
         # Each block of commands run as the page shows them, by sh in a
