@@ -278,8 +278,8 @@ class Guide(unittest.TestCase):
         for letter, status in re.findall(r"Ctrl\+([A-Z]) (\d+)", section):
             claims.add((bytes([ord(letter) - 64]), int(status)))
         # Not the terminals that send Alt as the eighth bit: "gives 195 instead".
-        for letter, status in re.findall(r"Alt\+([a-z]) %s (\d+)(?![\d ]*instead)" % words["gives"],
-                                         section):
+        alt = r"Alt\+([a-z]) %s (\d+)(?![\d ]*instead)" % words["gives"]
+        for letter, status in re.findall(alt, section):
             claims.add((b"\x1b" + letter.encode(), int(status)))
         special = re.search(r"%s (\d+), " % words["special"], section)
         self.assertIsNotNone(special)
