@@ -30,7 +30,8 @@ PAGES = {
         names={"Space": b" ", "Enter": b"\r", "Esc": b"\x1b", "Tab": b"\t",
                "Backspace": b"\x7f"},
         group=r"Enter, Esc, Tab", special=r"F1 to F12",
-        interrupt="Ctrl+C at a prompt", suspend="Ctrl+Z at a prompt"),
+        interrupt="Ctrl+C at a prompt", suspend="Ctrl+Z at a prompt",
+        status_section=("EXIT STATUS", "REDIRECTED INPUT")),
     "LEGGIMI.txt": dict(
         quotes=("\u00ab", "\u00bb"), reads_as="viene letto come", writes="",
         number_table=("digitato", "letto come"),
@@ -41,7 +42,8 @@ PAGES = {
         names={"spazio": b" ", "Invio": b"\r", "Esc": b"\x1b", "Tab": b"\t",
                "Backspace": b"\x7f"},
         group=r"Invio, Esc, Tab", special=r"da F1 a F12",
-        interrupt="Ctrl+C durante una richiesta", suspend="Ctrl+Z durante una richiesta"),
+        interrupt="Ctrl+C durante una richiesta", suspend="Ctrl+Z durante una richiesta",
+        status_section=("STATO D'USCITA", "INPUT REINDIRIZZATO")),
 }
 
 NUMBER = r"-?[0-9.]+"
@@ -259,7 +261,8 @@ class Guide(unittest.TestCase):
         """(bytes typed at the key wait, exit status) for each key the exit
         status section names."""
         opening, closing = words["quotes"]
-        section = prose(text)
+        heading, following = words["status_section"]
+        section = prose(text.split("\n%s\n" % heading)[1].split("\n%s\n" % following)[0])
         claims = set()
         for character, status in re.findall("%s(.)%s (\\d+)" % (opening, closing), section):
             claims.add((character.encode(), int(status)))
