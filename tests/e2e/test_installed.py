@@ -77,7 +77,7 @@ class Installed(unittest.TestCase):
         texts = [FIRST_PROMPT, SECOND_PROMPT, RESULT_LABEL]
         closing = {"en": ("\u201d", '"'), "it": ("\u00bb", ">>")}
         for language, heading, status_heading in [("en", "NAME", "EXIT STATUS"),
-                                                  ("it", "NOME", "STATO DI USCITA")]:
+                                                  ("it", "NOME", "STATO D'USCITA")]:
             for charset in ["UTF-8", "ascii"]:
                 with self.subTest(language=language, charset=charset):
                     page = self.render(language, charset)
