@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # Fails unless the executable needs nothing at run time but the system's own
 # libraries. A Windows executable imports the system's DLLs alone, so that it
 # runs with no DLL beside it. A dynamically linked ELF executable needs the C
-# library alone: the C++ runtime, the maths library and libgcc_s are named on
+# library alone (with its loader, on some processors): the C++ runtime, the maths library and libgcc_s are named on
 # the link, and kept only if the program's code uses them (its exceptions,
 # type information, guarded statics, operator delete, a libm function).
 # cmake -DOBJDUMP=<objdump> -DEXECUTABLE=<exe> -P system_libraries_only.cmake
@@ -18,8 +18,10 @@ if(headers MATCHES "file format pe")
 else()
   string(REGEX MATCHALL "\n *NEEDED +[^\n]+" imports "${headers}")
   list(TRANSFORM imports REPLACE "^\n *NEEDED +" "")
-  # libc.so.6 for glibc, libc.so.6.1 on alpha and ia64, libc.so for musl.
-  set(system "^libc\\.so(\\.[0-9.]+)?$")
+  # libc.so.6 for glibc, libc.so.6.1 on alpha and ia64, libc.so for musl;
+  # and the C library's dynamic loader, which on some processors (aarch64,
+  # armhf) holds the stack protector's canary, __stack_chk_guard.
+  set(system "^(libc\\.so(\\.[0-9.]+)?|ld-linux[-a-z0-9_]*\\.so\\.[0-9]+|ld[0-9]*\\.so\\.[0-9]+)$")
 endif()
 foreach(import IN LISTS imports)
   string(TOLOWER "${import}" library)
