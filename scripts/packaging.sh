@@ -108,6 +108,9 @@ debian_build() {
   cp "$tarball" "$folder/point-distance_$version.orig.tar.gz"
   tar -xzf "$tarball" -C "$folder"
   cp -R "$tree/packaging/debian" "$tree/debian"
+  # dpkg-source keeps the modes of debian/ as it finds them: git's, whatever
+  # the umask.
+  chmod -R u=rwX,go=rX "$tree/debian"
   sed -i "s|^Maintainer: .*|Maintainer: $POINT_DISTANCE_PACKAGE_MAINTAINER|" "$tree/debian/control"
   sed -i "s|^ -- .*  | -- $POINT_DISTANCE_PACKAGE_MAINTAINER  |" "$tree/debian/changelog"
   debian_run "$folder" "$@" dpkg-buildpackage -us -uc "${what[@]}" >"$folder.log" 2>&1
