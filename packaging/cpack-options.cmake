@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Read by CPack for each package it makes.
 if(NOT CPACK_POINT_DISTANCE_GUIDE)
-  message(FATAL_ERROR "The packages need the user's guide, which needs groff (Debian: groff-base)")
+  message(FATAL_ERROR "The packages need the user's guide: configure with -DPOINT_DISTANCE_GUIDE=ON, "
+    "which needs groff (Debian: groff-base)")
 endif()
 
 # The time of every file in the packages: the last commit's, unless

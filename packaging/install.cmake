@@ -7,10 +7,20 @@ include(GNUInstallDirs)
 # The manual pages, and the user's guide rendered from them at build time:
 # README.txt in English, LEGGIMI.txt in Italian. The README.md at the root is
 # the developers' and goes in no package.
-# Without groff the program still builds, and the packages fail.
-find_program(GROFF groff)
-if(NOT GROFF)
-  message(STATUS "groff not found (Debian: groff-base): no user's guide, and no package")
+# The guide is built and installed unless POINT_DISTANCE_GUIDE is OFF, and
+# then the user-guide target and the packages fail: without groff a build
+# that would install it stops at once instead of leaving it out.
+option(POINT_DISTANCE_GUIDE "Build and install the user's guide, rendered with groff" ON)
+if(POINT_DISTANCE_GUIDE)
+  find_program(GROFF groff)
+  if(NOT GROFF)
+    message(FATAL_ERROR "groff not found (Debian: groff-base): it renders the user's guide, "
+      "which is installed and packaged. Install it, or configure with "
+      "-DPOINT_DISTANCE_GUIDE=OFF for a build without the guide (and without packages).")
+  endif()
+else()
+  set(GROFF "")
+  message(STATUS "POINT_DISTANCE_GUIDE is OFF: no user's guide, and no package")
 endif()
 if(WIN32)
   set(guide_line_end CRLF)
@@ -48,7 +58,7 @@ if(GROFF)
   add_custom_target(user-guide ALL DEPENDS ${guides})
 else()
   add_custom_target(user-guide
-    COMMAND ${CMAKE_COMMAND} -E echo "The user's guide needs groff (Debian: groff-base)"
+    COMMAND ${CMAKE_COMMAND} -E echo "The user's guide is off: configure with -DPOINT_DISTANCE_GUIDE=ON"
     COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 set(CPACK_POINT_DISTANCE_GUIDE "${guides}")
@@ -68,6 +78,17 @@ else()
   string(STRIP "${terms}" terms)
   string(REPLACE "\n\n" "\n.\n" terms "${terms}")
   string(REPLACE "\n" "\n " POINT_DISTANCE_LICENCE_TERMS " ${terms}")
+  # What the executable holds besides the program's own code.
+  if(POINT_DISTANCE_STATIC_PIE)
+    set(POINT_DISTANCE_LINKED "The executable is linked statically (a static PIE): it also\n"
+      " holds parts of the C library and of the compiler's runtime library of the\n"
+      " system that built it, under their own licences.")
+  else()
+    set(POINT_DISTANCE_LINKED "The executable is linked dynamically and needs the system's\n"
+      " C library alone. Besides the start-up code that the C library and the\n"
+      " compiler give every program, it holds no copy of any library.")
+  endif()
+  string(CONCAT POINT_DISTANCE_LINKED ${POINT_DISTANCE_LINKED})
   configure_file(packaging/copyright.in copyright @ONLY)
   install(TARGETS point-distance RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${guides} CHANGELOG.md ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -45,7 +45,7 @@ std::uint64_t integer_sqrt(std::uint64_t value, bool& inexact)
 {
     // The double estimate is off by at most a few units; exact integer
     // comparisons settle it on every processor.
-    auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
+    auto root = static_cast<std::uint64_t>(square_root(static_cast<double>(value)));
     while (root * root > value) {
         --root;
     }

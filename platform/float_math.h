@@ -6,7 +6,6 @@
 
 #include "platform/stored.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -27,6 +26,13 @@ double sum_rounded_twice(double a, double b);
 
 // The square root of a non-negative double, rounded once to single precision.
 float sqrt_to_single(double value);
+
+// The square root rounded to double, as IEEE 754 has it and the processor's
+// instruction gives it. The builtin, compiled with -fno-math-errno
+// (CMakeLists.txt), is that instruction at every optimisation level: the
+// mathematics library's sqrt would be called only to set errno for a negative
+// value, which the program never has.
+inline double square_root(double value) { return __builtin_sqrt(value); }
 
 // ---- The distance in double precision --------------------------------------
 //
@@ -89,7 +95,7 @@ inline bool double_precision_distance(float dx, float dy, float& distance)
     const double dx_squared = stored(static_cast<double>(dx) * dx); // exact
     const double dy_squared = stored(static_cast<double>(dy) * dy);
     const double sum = stored(dx_squared + dy_squared);
-    const double root = stored(std::sqrt(sum));
+    const double root = stored(square_root(sum));
     const std::uint64_t root_bits = detail::bits_of(root);
     if (!detail::at_least_normal_float(root_bits) || detail::near_float_midpoint(root_bits)) {
         return false;

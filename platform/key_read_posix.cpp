@@ -210,8 +210,8 @@ public:
                 sigaction(signal_number, nullptr, &current) == 0 &&
                 (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
                 install(signal_number, signal_number == SIGTSTP ? suspend : restore_and_die,
-                        &previous_.at(static_cast<std::size_t>(signal_number)));
-                installed_.at(static_cast<std::size_t>(signal_number)) = true;
+                        &previous_[static_cast<std::size_t>(signal_number)]);
+                installed_[static_cast<std::size_t>(signal_number)] = true;
             }
         }
         active_ = set_mode(g_key_mode);
@@ -230,8 +230,8 @@ public:
         at(KeyReadPoint::mode_restored);
         g_switched = 0;
         for (std::size_t i = 0; i < installed_.size(); ++i) {
-            if (installed_.at(i)) {
-                sigaction(static_cast<int>(i), &previous_.at(i), nullptr);
+            if (installed_[i]) {
+                sigaction(static_cast<int>(i), &previous_[i], nullptr);
             }
         }
     }

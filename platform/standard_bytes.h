@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The bytes behind the standard streams: the process's standard descriptors
-// or handles, one file per platform. Each is set up on first use.
+// or handles, one file per platform.
 #pragma once
 
 #include "platform/text_stream.h"

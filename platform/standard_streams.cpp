@@ -6,22 +6,19 @@
 
 namespace platform {
 
-OutputStream& standard_output()
-{
-    static OutputStream stream{standard_output_bytes(), OutputStream::Buffering::gathered};
-    return stream;
-}
+namespace {
+// Set up before main, in this order, and so without the guard a function's
+// static needs (from the C++ runtime, which the program does not link); at
+// the end of the program the output streams flush.
+OutputStream output{standard_output_bytes(), OutputStream::Buffering::gathered};
+OutputStream error{standard_error_bytes(), OutputStream::Buffering::per_write};
+InputStream input{standard_input_bytes(), &output};
+} // namespace
 
-OutputStream& standard_error()
-{
-    static OutputStream stream{standard_error_bytes(), OutputStream::Buffering::per_write};
-    return stream;
-}
+OutputStream& standard_output() { return output; }
 
-InputStream& standard_input()
-{
-    static InputStream stream{standard_input_bytes(), &standard_output()};
-    return stream;
-}
+OutputStream& standard_error() { return error; }
+
+InputStream& standard_input() { return input; }
 
 } // namespace platform

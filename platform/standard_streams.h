@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The process's standard streams, set up on first use.
+// The process's standard streams, set up before main.
 #pragma once
 
 #include "platform/text_stream.h"

@@ -25,9 +25,11 @@ void wait_until_ready(pollfd& request)
     }
 }
 
+// Both classes are literal types: their objects below are constant-initialised,
+// with no code run to construct them and no guard.
 class DescriptorSource final : public ByteSource {
 public:
-    explicit DescriptorSource(int descriptor)
+    constexpr explicit DescriptorSource(int descriptor)
         : descriptor_(descriptor), readable_{descriptor, POLLIN, 0}
     {
     }
@@ -56,11 +58,9 @@ private:
 
 class DescriptorSink final : public ByteSink {
 public:
-    explicit DescriptorSink(int descriptor)
+    constexpr explicit DescriptorSink(int descriptor)
         : descriptor_(descriptor), writable_{descriptor, POLLOUT, 0}
     {
-        // A closed pipe must not kill the program: writes to it fail with EPIPE instead.
-        (void)std::signal(SIGPIPE, SIG_IGN);
     }
 
     void write(const char* data, std::size_t size) override
@@ -87,24 +87,20 @@ private:
     pollfd writable_;
 };
 
+DescriptorSource input_bytes{STDIN_FILENO};
+DescriptorSink output_bytes{STDOUT_FILENO};
+DescriptorSink error_bytes{STDERR_FILENO};
+
+// A closed pipe must not kill the program: writes to it fail with EPIPE
+// instead. Set before main, as the streams are.
+[[maybe_unused]] const bool broken_pipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+
 } // namespace
 
-ByteSource& standard_input_bytes()
-{
-    static DescriptorSource source{STDIN_FILENO};
-    return source;
-}
+ByteSource& standard_input_bytes() { return input_bytes; }
 
-ByteSink& standard_output_bytes()
-{
-    static DescriptorSink sink{STDOUT_FILENO};
-    return sink;
-}
+ByteSink& standard_output_bytes() { return output_bytes; }
 
-ByteSink& standard_error_bytes()
-{
-    static DescriptorSink sink{STDERR_FILENO};
-    return sink;
-}
+ByteSink& standard_error_bytes() { return error_bytes; }
 
 } // namespace platform

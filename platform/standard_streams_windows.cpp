@@ -24,19 +24,23 @@ DWORD request_size(std::size_t size)
 // INVALID_HANDLE_VALUE for it; that stream is then empty or goes nowhere.
 bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
+// The handle is looked up at each request, not when the object is made: the
+// streams over these objects are set up before main, and a standard handle
+// may be replaced after that (SetStdHandle, or _dup2 on 0, 1 or 2).
 class HandleSource final : public ByteSource {
 public:
-    explicit HandleSource(DWORD which) : handle_(GetStdHandle(which)) {}
+    constexpr explicit HandleSource(DWORD which) : which_(which) {}
 
     std::size_t read(char* buffer, std::size_t size) override
     {
-        if (!usable(handle_)) {
+        const HANDLE handle = GetStdHandle(which_);
+        if (!usable(handle)) {
             return 0;
         }
         for (;;) {
             DWORD count = 0;
             SetLastError(ERROR_SUCCESS);
-            if (ReadFile(handle_, buffer, request_size(size), &count, nullptr) != FALSE &&
+            if (ReadFile(handle, buffer, request_size(size), &count, nullptr) != FALSE &&
                 count > 0) {
                 return count;
             }
@@ -52,21 +56,22 @@ public:
     }
 
 private:
-    HANDLE handle_;
+    DWORD which_;
 };
 
 class HandleSink final : public ByteSink {
 public:
-    explicit HandleSink(DWORD which) : handle_(GetStdHandle(which)) {}
+    constexpr explicit HandleSink(DWORD which) : which_(which) {}
 
     void write(const char* data, std::size_t size) override
     {
-        if (!usable(handle_)) {
+        const HANDLE handle = GetStdHandle(which_);
+        if (!usable(handle)) {
             return;
         }
         while (size > 0) {
             DWORD count = 0;
-            if (WriteFile(handle_, data, request_size(size), &count, nullptr) == FALSE ||
+            if (WriteFile(handle, data, request_size(size), &count, nullptr) == FALSE ||
                 count == 0) {
                 return; // a full disk or a closed pipe changes nothing
             }
@@ -76,27 +81,19 @@ public:
     }
 
 private:
-    HANDLE handle_;
+    DWORD which_;
 };
+
+HandleSource input_bytes{STD_INPUT_HANDLE};
+HandleSink output_bytes{STD_OUTPUT_HANDLE};
+HandleSink error_bytes{STD_ERROR_HANDLE};
 
 } // namespace
 
-ByteSource& standard_input_bytes()
-{
-    static HandleSource source{STD_INPUT_HANDLE};
-    return source;
-}
+ByteSource& standard_input_bytes() { return input_bytes; }
 
-ByteSink& standard_output_bytes()
-{
-    static HandleSink sink{STD_OUTPUT_HANDLE};
-    return sink;
-}
+ByteSink& standard_output_bytes() { return output_bytes; }
 
-ByteSink& standard_error_bytes()
-{
-    static HandleSink sink{STD_ERROR_HANDLE};
-    return sink;
-}
+ByteSink& standard_error_bytes() { return error_bytes; }
 
 } // namespace platform

@@ -9,18 +9,31 @@
 
 namespace platform {
 
+// The byte interfaces are never deleted through: their destructors are
+// protected and not virtual, so the program needs no operator delete, and a
+// derived class can be constant-initialised.
 class ByteSource {
 public:
-    virtual ~ByteSource() = default;
     // Reads up to `size` bytes; 0 means the end of the input or an error.
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
+
+protected:
+    constexpr ByteSource() = default;
+    ByteSource(const ByteSource&) = default;
+    ByteSource& operator=(const ByteSource&) = default;
+    ~ByteSource() = default;
 };
 
 class ByteSink {
 public:
-    virtual ~ByteSink() = default;
     // Writes all of `data` or gives up silently: output errors are not reported.
     virtual void write(const char* data, std::size_t size) = 0;
+
+protected:
+    constexpr ByteSink() = default;
+    ByteSink(const ByteSink&) = default;
+    ByteSink& operator=(const ByteSink&) = default;
+    ~ByteSink() = default;
 };
 
 class OutputStream {

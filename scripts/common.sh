@@ -7,6 +7,17 @@ cores=$(nproc 2>/dev/null || echo 2)
 build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$cores}
 test_jobs=${CTEST_PARALLEL_LEVEL:-$cores}
 
+# The developers' settings for every configure of the scripts: warnings are
+# errors, and under CI (CI=true) a test that a missing tool would leave out
+# fails the configuration (POINT_DISTANCE_STRICT). CMake itself never looks
+# at CI.
+developer_options=(-DPOINT_DISTANCE_WERROR=ON)
+if [[ ${CI:-} == true ]]; then
+  developer_options+=(-DPOINT_DISTANCE_STRICT=ON)
+else
+  developer_options+=(-DPOINT_DISTANCE_STRICT=OFF)
+fi
+
 # ci_missing WHAT: WHAT cannot be done because a tool is missing. Under CI
 # (CI=true) that fails the script at once; elsewhere it is a warning, and the
 # caller goes on without WHAT.

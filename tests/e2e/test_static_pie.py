@@ -67,7 +67,7 @@ class StaticPieTest(unittest.TestCase):
         with open("/proc/sys/kernel/randomize_va_space") as setting:
             if setting.read().strip() == "0":
                 message = "address-space randomisation is off on this machine"
-                if os.environ.get("CI") == "true":
+                if os.environ.get("POINT_DISTANCE_STRICT") == "1":
                     self.fail(message)
                 self.skipTest(message)
         # A 32-bit process has 8 bits of randomisation (mmap_rnd_compat_bits),

@@ -1,22 +1,30 @@
 # SPDX-License-Identifier: MIT
 """Checks the hardening of a built executable, read with the target's own
-binutils.
+binutils: what the build asked for (--asked, from cmake/hardening.cmake: by
+its own flags or by those it was given) is checked, and nothing else, so
+that a distribution's choice (-fno-stack-protector, an unoptimised build
+without fortification) is honoured and a flag the build asked for and lost
+fails.
 
-An ELF executable (Linux): relocations read-only after start-up (RELRO) and
-bound at once (BIND_NOW), a stack that cannot run code, and in the
-program's own functions (namespace platform) calls to the stack
-protector's failure handler and to a fortified C library function, and on
-x86 a branch-target mark at the entry of each global one. The stack-clash
-probes only show in frames larger than a page, which the program does not
-have, so for them, as for the others, the options recorded in the debug
-information of each of the program's compile units are read too.
+An ELF executable (Linux): relocations read-only after start-up (relro) and
+bound at once (now), a stack that cannot run code (noexecstack), and in the
+program's own functions (namespace platform) calls to the stack protector's
+failure handler (stack-protector) and to a fortified C library function
+(fortify), and on x86 a branch-target mark at the entry of main and of each
+global function of the program (cf-protection; link-time optimisation
+leaves main the only global one). The stack-clash probes only show in frames
+larger than a page, which the program does not have, so for them, as for the
+others, the options that GCC records in the debug information of each of the
+program's compile units are read too (--recorded-options; clang records
+none).
 
 A PE executable (Windows): a relocatable image loaded at a random address
 (DYNAMIC_BASE, with its base relocations), data that cannot run (NX_COMPAT),
 and on a 64-bit image randomisation over the whole address space
 (HIGH_ENTROPY_VA).
 
-python3 check_hardening.py EXECUTABLE --readelf READELF --objdump OBJDUMP"""
+python3 check_hardening.py EXECUTABLE --readelf READELF --objdump OBJDUMP
+        [--asked FEATURE,...] [--recorded-options]"""
 
 import argparse
 import re
@@ -67,17 +75,22 @@ def compile_units(readelf, path):
     return units
 
 
-def check_elf(path, readelf, objdump):
+def check_elf(path, readelf, objdump, asked, recorded_options):
     headers = run(readelf, "-hlW", path)
     x86 = re.search(r"Machine:\s+(Advanced Micro Devices X86-64|Intel 80386)", headers)
-    check("GNU_RELRO" in headers, "RELRO segment (-z relro)")
-    stack = re.search(r"^\s*GNU_STACK\s.*\s([RWE ]+)\s+0x[0-9a-f]+$", headers, re.MULTILINE)
-    check(stack is not None and "E" not in stack.group(1),
-          "stack not executable (-z noexecstack): " + (stack.group(1).strip() if stack else "none"))
-    dynamic = run(readelf, "-dW", path)
-    check(re.search(r"\(FLAGS\)\s+.*BIND_NOW", dynamic) is not None or
-          re.search(r"\(FLAGS_1\)\s+Flags:.*\bNOW\b", dynamic) is not None,
-          "immediate binding (-z now)")
+    print("asked for: " + (", ".join(sorted(asked)) or "nothing"))
+    if "relro" in asked:
+        check("GNU_RELRO" in headers, "RELRO segment (-z relro)")
+    if "noexecstack" in asked:
+        stack = re.search(r"^\s*GNU_STACK\s.*\s([RWE ]+)\s+0x[0-9a-f]+$", headers, re.MULTILINE)
+        check(stack is not None and "E" not in stack.group(1),
+              "stack not executable (-z noexecstack): " +
+              (stack.group(1).strip() if stack else "none"))
+    if "now" in asked:
+        dynamic = run(readelf, "-dW", path)
+        check(re.search(r"\(FLAGS\)\s+.*BIND_NOW", dynamic) is not None or
+              re.search(r"\(FLAGS_1\)\s+Flags:.*\bNOW\b", dynamic) is not None,
+              "immediate binding (-z now)")
 
     code = functions(objdump, path)
     own = {name: body for name, body in code.items() if name.startswith("platform::")}
@@ -90,35 +103,42 @@ def check_elf(path, readelf, objdump):
         return sorted(name for name, body in own.items()
                       if any(re.search(pattern, instruction) for instruction in body))
 
-    protected = callers(r"__stack_chk_fail(_local)?")
-    check(bool(protected), "stack protector (-fstack-protector-strong): " +
-          (", ".join(protected) or "no function of the program calls __stack_chk_fail"))
-    fortified = callers(r"__\w+_chk")
-    check(bool(fortified), "fortified calls (-D_FORTIFY_SOURCE): " +
-          (", ".join(fortified) or "no function of the program calls a __*_chk function"))
-    if x86:
+    if "stack-protector" in asked:
+        protected = callers(r"__stack_chk_fail(_local)?")
+        check(bool(protected), "stack protector (-fstack-protector-strong): " +
+              (", ".join(protected) or "no function of the program calls __stack_chk_fail"))
+    if "fortify" in asked:
+        fortified = callers(r"__\w+_chk")
+        check(bool(fortified), "fortified calls (-D_FORTIFY_SOURCE): " +
+              (", ".join(fortified) or "no function of the program calls a __*_chk function"))
+    if x86 and "cf-protection" in asked:
         symbols = run(objdump, "-t", "-C", path).splitlines()
-        global_own = {match.group(1) for match in
-                      (re.match(r"^[0-9a-f]+ g\s+F \.text\s+[0-9a-f]+\s+(platform::.*)$", line)
-                       for line in symbols) if match}
-        unmarked = sorted(name for name in global_own
+        entries = {match.group(1) for match in
+                   (re.match(r"^[0-9a-f]+ g\s+F \.text\s+[0-9a-f]+\s+(main|platform::.*)$", line)
+                    for line in symbols) if match}
+        unmarked = sorted(name for name in entries
                           if not (code.get(name) or [""])[0].startswith(("endbr64", "endbr32")))
-        check(bool(global_own) and not unmarked,
-              f"control-flow protection (-fcf-protection): endbr at the entry of "
-              f"{len(global_own)} global functions" + (": not " + ", ".join(unmarked) if unmarked else ""))
+        others = len(entries - {"main"})
+        check("main" in entries and not unmarked,
+              f"control-flow protection (-fcf-protection): endbr at the entry of main and "
+              f"{others} other global functions" +
+              (": not " + ", ".join(unmarked) if unmarked else ""))
 
-    units = compile_units(readelf, path)
-    check(bool(units), f"compile units of the program in the debug information: {len(units)}")
-    wanted = ["-fstack-protector-strong", "-fstack-clash-protection"]
-    if x86:
-        wanted.append("-fcf-protection")
-    for option in wanted:
-        without = [name for name, producer in units if not re.search(re.escape(option) + r"(=full)?\b", producer)]
-        check(units and not without, f"{option} recorded for every compile unit" +
-              (": not " + ", ".join(without) if without else ""))
-    unoptimised = [name for name, producer in units if not re.search(r"\s-O[1-3s]\b", producer)]
-    check(units and not unoptimised, "optimised, as the fortified calls need" +
-          (": not " + ", ".join(unoptimised) if unoptimised else ""))
+    if recorded_options:
+        units = compile_units(readelf, path)
+        check(bool(units), f"compile units of the program in the debug information: {len(units)}")
+        wanted = {"stack-protector": ("-fstack-protector-strong", "(-strong|-all)"),
+                  "stack-clash": ("-fstack-clash-protection", ""),
+                  "cf-protection": ("-fcf-protection", "(=full|=branch)?")}
+        for feature, (option, variants) in wanted.items():
+            if feature not in asked or (feature == "cf-protection" and not x86):
+                continue
+            pattern = r"\s" + re.escape(option.replace("-strong", "")) + variants + r"(\s|$)"
+            without = [name for name, producer in units if not re.search(pattern, producer)]
+            check(units and not without, f"{option} recorded for every compile unit" +
+                  (": not " + ", ".join(without) if without else ""))
+    elif "stack-clash" in asked:
+        print("stack-clash protection not read back: the compile units record no options")
 
 
 def check_pe(path, objdump):
@@ -141,11 +161,14 @@ def main():
     parser.add_argument("executable")
     parser.add_argument("--readelf", default="readelf")
     parser.add_argument("--objdump", default="objdump")
+    parser.add_argument("--asked", default="", type=lambda text: set(filter(None, text.split(","))))
+    parser.add_argument("--recorded-options", action="store_true")
     arguments = parser.parse_args()
     with open(arguments.executable, "rb") as executable:
         magic = executable.read(4)
     if magic == b"\x7fELF":
-        check_elf(arguments.executable, arguments.readelf, arguments.objdump)
+        check_elf(arguments.executable, arguments.readelf, arguments.objdump, arguments.asked,
+                  arguments.recorded_options)
     elif magic[:2] == b"MZ":
         check_pe(arguments.executable, arguments.objdump)
     else:

@@ -46,11 +46,13 @@ PORTABLE_FILES = {
     "share/doc/point-distance/copyright",
 }
 ZIP_FILES = {"point-distance.exe", "README.txt", "LEGGIMI.txt", "LICENSE.txt", "CHANGELOG.md"}
-# The processor, as CMake names it, of each Debian architecture's and each
-# Windows ZIP's executable.
-DEB_PROCESSORS = {"amd64": "x86_64", "i386": "i686", "arm64": "aarch64", "armhf": "armv7l",
-                  "ppc64el": "ppc64le", "s390x": "s390x", "riscv64": "riscv64"}
-ZIP_PROCESSORS = {"windows-i686": "x86", "windows-x86_64": "AMD64"}
+# The processor, as CMake names it, its width and its byte order, of each
+# Debian architecture's and each Windows ZIP's executable.
+DEB_PROCESSORS = {"amd64": ("x86_64", 64, "little"), "i386": ("i686", 32, "little"),
+                  "arm64": ("aarch64", 64, "little"), "armhf": ("armv7l", 32, "little"),
+                  "ppc64el": ("ppc64le", 64, "little"), "s390x": ("s390x", 64, "big"),
+                  "riscv64": ("riscv64", 64, "little")}
+ZIP_PROCESSORS = {"windows-i686": ("x86", 32, "little"), "windows-x86_64": ("AMD64", 64, "little")}
 # The user's guide in each language: its file and its first section heading.
 GUIDES = {"README.txt": "NAME", "LEGGIMI.txt": "NOME"}
 DEP5_FORMAT = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
@@ -195,8 +197,8 @@ def check_deb(deb, version, autopkgtest):
         if os.path.exists(program):
             with open(program, "rb") as executable:
                 data = executable.read()
-            found = executable_header.mismatch(data, "Linux",
-                                               DEB_PROCESSORS.get(fields["Architecture"]))
+            processor = DEB_PROCESSORS.get(fields["Architecture"], ("unknown", 0, ""))
+            found = executable_header.mismatch(data, executable_header.expected("Linux", *processor))
             check(not found, f"usr/bin/point-distance is a Linux {fields['Architecture']} "
                   "executable" + ("" if not found else ": " + found))
             # Linked dynamically, against the C library alone.
@@ -263,7 +265,10 @@ def check_portable(path, version):
                 with open(program, "rb") as executable:
                     data = executable.read()
                 processor = name[len(f"point-distance-{version}-linux-"):]
-                found = executable_header.mismatch(data, "Linux", processor)
+                width_and_order = next((found[1:] for found in DEB_PROCESSORS.values()
+                                        if found[0] == processor), (0, ""))
+                found = executable_header.mismatch(
+                    data, executable_header.expected("Linux", processor, *width_and_order))
                 interpreter, needed = elf_dynamic(program)
                 check(not found and executable_header.elf_type(data) == executable_header.ET_DYN
                       and interpreter is None and not needed,
@@ -287,7 +292,8 @@ def check_zip(path, version):
         check(found == ZIP_FILES, "files: " + ", ".join(sorted(found)))
         if top + "point-distance.exe" in names:
             data = archive.read(top + "point-distance.exe")
-            found = executable_header.mismatch(data, "Windows", ZIP_PROCESSORS[architecture])
+            found = executable_header.mismatch(
+                data, executable_header.expected("Windows", *ZIP_PROCESSORS[architecture]))
             check(not found, f"point-distance.exe is a {architecture} executable" +
                   ("" if not found else ": " + found))
             found = version_resource.mismatches(data, version)
