@@ -22,12 +22,14 @@ out=$3
 cc=${CC:-cc}
 mkdir -p "$out"
 
-# The link's own options: -pie, -fPIE and every -Wl, option.
+# The link's own options: -pie, -fPIE and every option for the linker (-Wl,
+# from g++, -Xlinker pairs from clang++).
 read -r -a link_line <"$link_txt"
 link_options=()
-for option in "${link_line[@]}"; do
-  case $option in
-    -pie | -fPIE | -Wl,*) link_options+=("$option") ;;
+for ((i = 0; i < ${#link_line[@]}; ++i)); do
+  case ${link_line[i]} in
+    -pie | -fPIE | -Wl,*) link_options+=("${link_line[i]}") ;;
+    -Xlinker) link_options+=(-Xlinker "${link_line[++i]}") ;;
   esac
 done
 

@@ -8,8 +8,21 @@
 
 namespace platform {
 
-// value != 0
-inline int bit_length(std::uint64_t value) { return 64 - __builtin_clzll(value); }
+// The number of significant bits of `value`, 0 for 0, found by halving. A
+// count of leading zeros would be one instruction on most processors, but a
+// call into the compiler's runtime library on riscv64 without the Zbb
+// extension, which a dynamically linked program would then need.
+inline int bit_length(std::uint64_t value)
+{
+    int length = 0;
+    for (int half = 32; half > 0; half /= 2) {
+        if ((value >> half) != 0) {
+            value >>= half;
+            length += half;
+        }
+    }
+    return length + static_cast<int>(value);
+}
 
 // significand · 2^exponent, plus a nonzero fraction of its last unit where
 // `sticky`, rounded to nearest, ties to even, with gradual underflow and

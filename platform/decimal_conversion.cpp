@@ -93,7 +93,7 @@ public:
     {
         for (std::size_t i = size_; i-- > 0;) {
             if (limbs_[i] != 0) {
-                return static_cast<int>(i) * 32 + 32 - __builtin_clz(limbs_[i]);
+                return static_cast<int>(i) * 32 + platform::bit_length(limbs_[i]);
             }
         }
         return 0;

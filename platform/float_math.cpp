@@ -44,8 +44,13 @@ Unpacked normalized(Unpacked value)
 std::uint64_t integer_sqrt(std::uint64_t value, bool& inexact)
 {
     // The double estimate is off by at most a few units; exact integer
-    // comparisons settle it on every processor.
-    auto root = static_cast<std::uint64_t>(square_root(static_cast<double>(value)));
+    // comparisons settle it on every processor. It is made from the value's
+    // two 32-bit halves and taken back through 32 bits (the root of a value
+    // below 2^63 is below 2^32): a conversion between a double and a 64-bit
+    // integer is a call into the compiler's runtime library on a 32-bit Arm.
+    const double high = static_cast<std::uint32_t>(value >> 32);
+    const double low = static_cast<std::uint32_t>(value);
+    std::uint64_t root = static_cast<std::uint32_t>(square_root(high * 0x1p32 + low));
     while (root * root > value) {
         --root;
     }

@@ -6,17 +6,20 @@ uninitialised value, no leak. Its messages would go
 to standard error, which must hold the program's own output only."""
 
 import os
+import shutil
+import subprocess
+import tempfile
 import unittest
 
 from harness import (FIRST_PROMPT, NO_TERMINAL, PROGRAM, RESULT_LABEL, SECOND_PROMPT,
                      Terminal, run_redirected)
 
 VALGRIND = os.environ.get("VALGRIND", "valgrind")
+OBJCOPY = os.environ.get("OBJCOPY", "objcopy")
 MEMCHECK_ERROR = 99
 MEMCHECK = [VALGRIND, "--quiet", "--tool=memcheck", "--error-exitcode=%d" % MEMCHECK_ERROR,
             "--leak-check=full", "--show-leak-kinds=definite,indirect,possible",
-            "--errors-for-leak-kinds=definite,indirect,possible", "--track-origins=yes",
-            PROGRAM]
+            "--errors-for-leak-kinds=definite,indirect,possible", "--track-origins=yes"]
 # Valgrind starts slowly.
 TIMEOUT = 120
 
@@ -33,10 +36,24 @@ CASES = [
 
 
 class MemcheckTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # The program without its debug information, which memcheck needs for
+        # none of its findings: Valgrind 3.19 cannot read clang 14's DWARF 5,
+        # and gives up on the program.
+        cls.directory = tempfile.mkdtemp()
+        program = os.path.join(cls.directory, os.path.basename(PROGRAM))
+        subprocess.run([OBJCOPY, "--strip-debug", PROGRAM, program], check=True)
+        cls.command = MEMCHECK + [program]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.directory)
+
     def test_no_memory_errors(self):
         for stdin, distance, stderr in CASES:
             with self.subTest(stdin=stdin[:40]):
-                out, err, status = run_redirected(stdin, via="pipe", command=MEMCHECK,
+                out, err, status = run_redirected(stdin, via="pipe", command=self.command,
                                                   timeout=TIMEOUT)
                 self.assertEqual(err, stderr)
                 self.assertEqual(status, NO_TERMINAL)
@@ -47,7 +64,7 @@ class MemcheckTest(unittest.TestCase):
         # Standard error is the terminal: a memcheck report would show there.
         with Terminal() as term:
             before = term.mode()
-            term.start(stdin=b"0 0\n3 4\n", command=MEMCHECK)
+            term.start(stdin=b"0 0\n3 4\n", command=self.command)
             shown = FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL + b"5\r\r\n"
             term.expect(shown, timeout=TIMEOUT)
             term.wait_for_key_mode(timeout=TIMEOUT)
