@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Sourced by scripts/package and scripts/test-reproducible, after common.sh:
-# the release tarball, the Debian packages built from it, and the portable
-# archive. The caller sets root, version and SOURCE_DATE_EPOCH.
+# Sourced by scripts/package and scripts/test-reproducible: the release
+# tarball, the Debian packages built from it, and the portable archive. The
+# caller sets root and version, and SOURCE_DATE_EPOCH before it makes them.
 
 # in_git_tree: true when root is the top of a git work tree and git is
 # installed; false in a release tarball's tree, even one unpacked inside
@@ -53,16 +53,15 @@ release_tarball() {
 }
 
 # portable_archive BUILD FOLDER: point-distance-<version>-linux-<processor>.tar.gz
-# in FOLDER: what BUILD installs (the static PIE, stripped, the manual pages,
+# in FOLDER, for the processor of this machine, which BUILD (a native one)
+# is for: what BUILD installs (the static PIE, stripped, the manual pages,
 # the guide, the licence and the changelog), under a folder of that name laid
 # out as a prefix (bin/, share/), so that man finds the pages of a bin/ on
 # PATH. Modes 0755 and 0644, root as owner, the time of SOURCE_DATE_EPOCH,
-# in name order.
+# in name order. Sets portable to the archive's path.
 portable_archive() {
-  local build=$1 folder=$2 processor name stage
-  processor=$(sed -n 's/^CMAKE_SYSTEM_PROCESSOR:[A-Z]*=//p' "$build/CMakeCache.txt")
-  [[ -n $processor ]] || processor=$(uname -m)
-  name=point-distance-$version-linux-$processor
+  local build=$1 folder=$2 name stage
+  name=point-distance-$version-linux-$(uname -m)
   stage=$(mktemp -d)
   cmake --install "$build" --strip --prefix "$stage/$name" >/dev/null
   chmod -R u=rwX,go=rX "$stage/$name"
