@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: MIT
-# What `cmake --install` puts in place, and the packages CPack makes of it:
-# a Debian package on Linux, a ZIP on Windows. Every version in them is the
-# project's own, PROJECT_VERSION.
+# What `cmake --install` puts in place, and the ZIP CPack makes of it on
+# Windows. Every version in them is the project's own, PROJECT_VERSION.
 
 include(GNUInstallDirs)
 
@@ -95,72 +94,33 @@ else()
   install(FILES ${guides} CHANGELOG.md ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+# CPack makes the Windows ZIP. The Debian packages come from
+# packaging/debian/, built by dpkg-buildpackage, and the portable Linux
+# archive from scripts/package.
+if(NOT WIN32)
+  return()
+endif()
 set(CPACK_PACKAGE_NAME point-distance)
 set(CPACK_PACKAGE_VENDOR "point-distance")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "distance between two points of the plane, typed at the keyboard")
-set(CPACK_PACKAGE_DESCRIPTION
-  "An interactive console program, in Italian: it asks for the two coordinates
-of a first and a second point, prints their Euclidean distance, computed in
-single precision with every rounding fixed, and waits for one key press,
-whose code becomes its exit status.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
-# Whoever releases the Debian package names themselves: no default.
-set(POINT_DISTANCE_PACKAGE_MAINTAINER "" CACHE STRING
-  "The Maintainer field of the Debian package, \"Name <address>\"; the package needs it")
-# Checks at packaging time, for each generator; and the packaged files' times.
+# Checks at packaging time, and the packaged files' times.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack-options.cmake)
 set(CPACK_POINT_DISTANCE_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
-find_package(Python3 COMPONENTS Interpreter)
-set(CPACK_POINT_DISTANCE_PYTHON "${Python3_EXECUTABLE}")
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/fixed-archive.cmake)
 
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  # Named for the processor, as the builds are: windows-i686, windows-x86_64.
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$")
-    set(windows_architecture i686)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(AMD64|x86_64)$")
-    set(windows_architecture x86_64)
-  else()
-    string(TOLOWER ${CMAKE_SYSTEM_PROCESSOR} windows_architecture)
-  endif()
-  set(CPACK_PACKAGE_FILE_NAME point-distance-${PROJECT_VERSION}-windows-${windows_architecture})
-  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/fixed-metadata.cmake)
-  # Unpacks into a folder of its own name.
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_GENERATOR ZIP)
+# Named for the processor, as the builds are: windows-i686, windows-x86_64.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$")
+  set(windows_architecture i686)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(AMD64|x86_64)$")
+  set(windows_architecture x86_64)
 else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION math)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${POINT_DISTANCE_PACKAGE_MAINTAINER}")
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-  # The architecture of the target, not of the machine that packages it;
-  # left to dpkg for any other processor.
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(ppc64le|powerpc64le)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ppc64el)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(s390x|riscv64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
-  endif()
-  # A static executable needs nothing; a dynamic one gets its libraries'
-  # packages from dpkg-shlibdeps.
-  if(POINT_DISTANCE_STATIC_PIE)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-    set(CPACK_POINT_DISTANCE_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides)
-  else()
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  endif()
-  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian-files.cmake
-                              ${PROJECT_SOURCE_DIR}/packaging/fixed-metadata.cmake)
+  string(TOLOWER ${CMAKE_SYSTEM_PROCESSOR} windows_architecture)
 endif()
+set(CPACK_PACKAGE_FILE_NAME point-distance-${PROJECT_VERSION}-windows-${windows_architecture})
+# Unpacks into a folder of its own name.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
 include(CPack)

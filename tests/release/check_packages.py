@@ -1,16 +1,19 @@
 # SPDX-License-Identifier: MIT
 """Checks the packages that scripts/package made: the Debian package's
 fields and files, installed with dpkg into a scratch root and run there with
-its manual pages; each Windows ZIP's files, and its executable's machine and
-version.
+its manual pages and its autopkgtest, its libraries and its -dbgsym package;
+the portable archive's files, unpacked and run the same way; each Windows
+ZIP's files, and its executable's machine and version.
 
-python3 check_packages.py --version V [--deb FILE [--dynamic]] [--zip FILE]..."""
+python3 check_packages.py --version V [--deb FILE [--autopkgtest DIR]] [--portable FILE] [--zip FILE]..."""
 
 import argparse
 import os
 import shutil
+import re
 import subprocess
 import sys
+import tarfile
 import tempfile
 import zipfile
 
@@ -20,18 +23,28 @@ from harness import FIRST_PROMPT, NO_TERMINAL, RESULT_LABEL, SECOND_PROMPT, run_
 import executable_header  # noqa: E402
 import version_resource  # noqa: E402
 
+# debhelper compresses the manual pages and the larger documents, and
+# installs CHANGELOG.md as changelog.gz beside Debian's own changelog.
 DEB_FILES = {
     "usr/bin/point-distance",
     "usr/share/man/man1/point-distance.1.gz",
     "usr/share/man/it/man1/point-distance.1.gz",
     "usr/share/doc/point-distance/README.txt.gz",
     "usr/share/doc/point-distance/LEGGIMI.txt.gz",
-    "usr/share/doc/point-distance/CHANGELOG.md",
     "usr/share/doc/point-distance/changelog.gz",
+    "usr/share/doc/point-distance/changelog.Debian.gz",
     "usr/share/doc/point-distance/copyright",
 }
-# Only a static PIE needs the override (see packaging/lintian-overrides).
-STATIC_DEB_FILES = {"usr/share/lintian/overrides/point-distance"}
+# The portable archive: what `cmake --install --strip` puts under a prefix.
+PORTABLE_FILES = {
+    "bin/point-distance",
+    "share/man/man1/point-distance.1",
+    "share/man/it/man1/point-distance.1",
+    "share/doc/point-distance/README.txt",
+    "share/doc/point-distance/LEGGIMI.txt",
+    "share/doc/point-distance/CHANGELOG.md",
+    "share/doc/point-distance/copyright",
+}
 ZIP_FILES = {"point-distance.exe", "README.txt", "LEGGIMI.txt", "LICENSE.txt", "CHANGELOG.md"}
 # The processor, as CMake names it, its width and its byte order, of each
 # Debian architecture's and each Windows ZIP's executable.
@@ -43,6 +56,10 @@ ZIP_PROCESSORS = {"windows-i686": ("x86", 32, "little"), "windows-x86_64": ("AMD
 # The user's guide in each language: its file and its first section heading.
 GUIDES = {"README.txt": "NAME", "LEGGIMI.txt": "NOME"}
 DEP5_FORMAT = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+# The C library's version that packed relative relocations (DT_RELR) need,
+# and the first glibc that has it.
+RELR_VERSION = b"GLIBC_ABI_DT_RELR"
+RELR_LIBC6 = "libc6 (>= 2.36)"
 DIALOGUE = FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL + b"5\r\n"
 
 problems = []
@@ -58,13 +75,87 @@ def run(*command, **options):
     return subprocess.run(command, check=True, capture_output=True, text=True, **options).stdout
 
 
-def check_deb(deb, version, static):
+def read_gzip_or_text(path):
+    return run("sh", "-c", 'gzip -dc "$1"' if path.endswith(".gz") else 'cat "$1"', "sh", path)
+
+
+def check_installed(prefix, compressed):
+    """The files that a package puts under `prefix` (usr/ of a scratch root,
+    or an unpacked portable archive): the licence, the guide, the program's
+    dialogue, and the manual pages as man renders them."""
+    suffix = ".gz" if compressed else ""
+    doc = os.path.join(prefix, "share/doc/point-distance")
+    if os.path.exists(os.path.join(doc, "copyright")):
+        with open(os.path.join(doc, "copyright"), encoding="utf-8") as copyright_file:
+            paragraphs = copyright_file.read().split("\n\n")
+        check(paragraphs[0].startswith(DEP5_FORMAT + "\n") and
+              any(p.startswith("Files: *\nCopyright: 2026 The point-distance authors\n"
+                           "License: Expat\n") for p in paragraphs) and
+              any(p.startswith("License: Expat\n Permission is hereby granted") for p in paragraphs),
+              "copyright: machine-readable, the Expat (MIT) licence in full")
+    for guide, heading in GUIDES.items():
+        path = os.path.join(doc, guide + suffix)
+        if os.path.exists(path):
+            text = read_gzip_or_text(path)
+            check(heading in text.splitlines() and "\r" not in text,
+                  f"{guide}{suffix}: the guide, with {heading}, in LF lines")
+
+    program = os.path.join(prefix, "bin/point-distance")
+    if os.path.exists(program):
+        out, err, code = run_redirected(b"0 0\n3 4\n", command=[program])
+        check(out == DIALOGUE and err == b"" and code == NO_TERMINAL,
+              f"installed program: the dialogue, exit status {code}")
+
+    if shutil.which("man"):
+        for language, heading in (("en", "NAME"), ("it", "NOME")):
+            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "MANWIDTH": "80",
+                   "MANPATH": os.path.join(prefix, "share/man"), "HOME": prefix,
+                   "LC_ALL": "C.UTF-8"}
+            page = subprocess.run(["man", "--warnings", "-L", language, "point-distance"],
+                                  capture_output=True, text=True, env=env)
+            check(page.returncode == 0 and page.stderr == "" and
+                  heading in page.stdout.splitlines(),
+                  f"man -L {language}: renders without a warning" +
+                  ("" if page.stderr == "" else ": " + page.stderr.strip()))
+    elif os.environ.get("CI") == "true":
+        check(False, "man installed: under CI the manual pages are not skipped")
+    else:
+        print("skipped man: not installed")
+
+
+def elf_dynamic(path):
+    """(interpreter or None, [NEEDED library, ...]) of an ELF file."""
+    headers = run("readelf", "--wide", "--program-headers", "--dynamic", path)
+    interpreter = re.search(r"\[Requesting program interpreter: ([^]]+)\]", headers)
+    return (interpreter.group(1) if interpreter else None,
+            re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", headers))
+
+
+def check_dbgsym(deb, program):
+    """The program is stripped, and its debug information is in the -dbgsym
+    package beside the .deb, under its build ID."""
+    sections = run("readelf", "--wide", "--section-headers", program)
+    check(".debug_info" not in sections and ".symtab" not in sections,
+          "usr/bin/point-distance: stripped")
+    notes = run("readelf", "--notes", program)
+    build_id = re.search(r"Build ID: ([0-9a-f]+)", notes)
+    check(build_id is not None, "usr/bin/point-distance: a build ID")
+    name = os.path.basename(deb).replace("point-distance_", "point-distance-dbgsym_", 1)
+    dbgsym = os.path.join(os.path.dirname(deb), name)
+    check(os.path.exists(dbgsym), f"{name} beside the .deb")
+    if build_id and os.path.exists(dbgsym):
+        debug = f"usr/lib/debug/.build-id/{build_id.group(1)[:2]}/{build_id.group(1)[2:]}.debug"
+        listing = run("dpkg-deb", "--contents", dbgsym)
+        check(debug in listing, f"{name}: the debug information, {debug}")
+
+
+def check_deb(deb, version, autopkgtest):
     fields = {}
     for name in ("Package", "Version", "Architecture", "Section", "Priority", "Maintainer",
                  "Description", "Depends"):
         fields[name] = run("dpkg-deb", "--field", deb, name).strip()
     check(fields["Package"] == "point-distance", f"Package: {fields['Package']}")
-    check(fields["Version"] == version, f"Version: {fields['Version']}")
+    check(fields["Version"].startswith(version + "-"), f"Version: {fields['Version']}")
     machine = run("dpkg", "--print-architecture").strip()
     check(fields["Architecture"] == machine, f"Architecture: {fields['Architecture']}")
     check(fields["Section"] == "math", f"Section: {fields['Section']}")
@@ -72,11 +163,6 @@ def check_deb(deb, version, static):
     check(bool(fields["Maintainer"]), f"Maintainer: {fields['Maintainer']}")
     summary = fields["Description"].splitlines()[0] if fields["Description"] else ""
     check(len(fields["Description"].splitlines()) > 1, f"Description: {summary} (and more lines)")
-    # A static PIE needs no library; a dynamic build needs at least the C library.
-    if static:
-        check(fields["Depends"] == "", f"Depends: {fields['Depends'] or '(none)'} (static)")
-    else:
-        check("libc6" in fields["Depends"], f"Depends: {fields['Depends']} (dynamic)")
 
     with tempfile.TemporaryDirectory() as root:
         # A scratch dpkg database: a real install, without touching the system's.
@@ -85,10 +171,9 @@ def check_deb(deb, version, static):
             os.makedirs(os.path.join(admin, directory))
         open(os.path.join(admin, "status"), "w").close()
         options = ["--force-not-root"] if os.geteuid() != 0 else []
-        if not static:
-            # The scratch database knows none of the system's packages; the
-            # libraries themselves are the system's.
-            options.append("--force-depends")
+        # The scratch database knows none of the system's packages; the
+        # libraries themselves are the system's.
+        options.append("--force-depends")
         # dpkg wants ldconfig and start-stop-daemon on PATH, which for an
         # ordinary user has no sbin directories.
         path = os.environ.get("PATH", "/usr/bin:/bin") + ":/usr/local/sbin:/usr/sbin:/sbin"
@@ -107,57 +192,89 @@ def check_deb(deb, version, static):
                 path = os.path.relpath(os.path.join(directory, name), root)
                 if not path.startswith("var/lib/dpkg/"):
                     files.add(path)
-        check(files == DEB_FILES | (STATIC_DEB_FILES if static else set()),
-              "files: " + ", ".join(sorted(files)))
-        if "usr/bin/point-distance" in files:
-            with open(os.path.join(root, "usr/bin/point-distance"), "rb") as program:
-                processor = DEB_PROCESSORS.get(fields["Architecture"], ("unknown", 0, ""))
-                found = executable_header.mismatch(
-                    program.read(), executable_header.expected("Linux", *processor))
+        check(files == DEB_FILES, "files: " + ", ".join(sorted(files)))
+        program = os.path.join(root, "usr/bin/point-distance")
+        if os.path.exists(program):
+            with open(program, "rb") as executable:
+                data = executable.read()
+            processor = DEB_PROCESSORS.get(fields["Architecture"], ("unknown", 0, ""))
+            found = executable_header.mismatch(data, executable_header.expected("Linux", *processor))
             check(not found, f"usr/bin/point-distance is a Linux {fields['Architecture']} "
                   "executable" + ("" if not found else ": " + found))
+            # Linked dynamically, against the C library alone.
+            interpreter, needed = elf_dynamic(program)
+            check(interpreter is not None and needed == ["libc.so.6"],
+                  f"usr/bin/point-distance: dynamic, NEEDED {', '.join(needed) or '(none)'}")
+            depends = [relation.strip() for relation in fields["Depends"].split(",")]
+            check(any(relation.startswith("libc6 (>= ") for relation in depends),
+                  f"Depends: {fields['Depends']}: the C library")
+            if RELR_VERSION in data:
+                check(RELR_LIBC6 in depends,
+                      f"Depends: {fields['Depends']}: {RELR_LIBC6}, for DT_RELR")
+            check_dbgsym(deb, program)
 
+        check_installed(os.path.join(root, "usr"), compressed=True)
         doc = os.path.join(root, "usr/share/doc/point-distance")
-        if os.path.exists(os.path.join(doc, "copyright")):
-            with open(os.path.join(doc, "copyright"), encoding="utf-8") as copyright_file:
-                paragraphs = copyright_file.read().split("\n\n")
-            check(paragraphs[0].startswith(DEP5_FORMAT + "\n") and
-                  any(p.startswith("Files: *\nCopyright: 2026 The point-distance authors\n"
-                               "License: Expat\n") for p in paragraphs) and
-                  any(p.startswith("License: Expat\n Permission is hereby granted") for p in paragraphs),
-                  "copyright: machine-readable, the Expat (MIT) licence in full")
-        for guide, heading in GUIDES.items():
-            path = os.path.join(doc, guide + ".gz")
-            if os.path.exists(path):
-                text = run("sh", "-c", 'gzip -dc "$1"', "sh", path)
-                check(heading in text.splitlines() and "\r" not in text,
-                      f"{guide}.gz: the guide, with {heading}, in LF lines")
+        if os.path.exists(os.path.join(doc, "changelog.Debian.gz")):
+            first = read_gzip_or_text(os.path.join(doc, "changelog.Debian.gz")).splitlines()[0]
+            check(first.startswith(f"point-distance ({fields['Version']})"),
+                  "changelog.Debian.gz starts with this version: " + first)
+        if os.path.exists(os.path.join(doc, "changelog.gz")):
+            text = read_gzip_or_text(os.path.join(doc, "changelog.gz"))
+            check(f"\n## {version} " in text, f"changelog.gz: CHANGELOG.md, with {version}")
 
-        out, err, code = run_redirected(b"0 0\n3 4\n",
-                                        command=[os.path.join(root, "usr/bin/point-distance")])
-        check(out == DIALOGUE and err == b"" and code == NO_TERMINAL,
-              f"installed program: the dialogue, exit status {code}")
+        # The autopkgtest's scripts, on the installed program.
+        if autopkgtest:
+            with open(os.path.join(autopkgtest, "control"), encoding="utf-8") as control:
+                tests = re.findall(r"^Tests:\s*(.+)$", control.read(), flags=re.MULTILINE)
+            names = [name for line in tests for name in line.split()]
+            check(bool(names), f"autopkgtest: tests {', '.join(names)}")
+            for name in names:
+                with tempfile.TemporaryDirectory() as scratch:
+                    test = subprocess.run(
+                        [os.path.join(autopkgtest, name)], capture_output=True, text=True,
+                        env={"PATH": os.path.join(root, "usr/bin") + ":/usr/bin:/bin",
+                             "AUTOPKGTEST_TMP": scratch})
+                check(test.returncode == 0 and test.stderr == "",
+                      f"autopkgtest {name}: {(test.stdout + test.stderr).strip()}")
 
-        if shutil.which("man"):
-            for language, heading in (("en", "NAME"), ("it", "NOME")):
-                env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "MANWIDTH": "80",
-                       "MANPATH": os.path.join(root, "usr/share/man"), "HOME": root,
-                       "LC_ALL": "C.UTF-8"}
-                page = subprocess.run(["man", "--warnings", "-L", language, "point-distance"],
-                                      capture_output=True, text=True, env=env)
-                check(page.returncode == 0 and page.stderr == "" and
-                      heading in page.stdout.splitlines(),
-                      f"man -L {language}: renders without a warning" +
-                      ("" if page.stderr == "" else ": " + page.stderr.strip()))
-        elif os.environ.get("CI") == "true":
-            check(False, "man installed: under CI the manual pages are not skipped")
-        else:
-            print("skipped man: not installed")
 
-        changelog = run("sh", "-c", 'gzip -dc "$1" | head -n 1', "sh",
-                        os.path.join(root, "usr/share/doc/point-distance/changelog.gz"))
-        check(changelog.startswith(f"point-distance ({version})"),
-              "changelog.gz starts with this version: " + changelog.strip())
+def check_portable(path, version):
+    """The portable archive: its files, each owned by root with a fixed mode
+    and time, and the static PIE among them, run with its manual pages."""
+    name = os.path.basename(path)[:-len(".tar.gz")]
+    check(name.startswith(f"point-distance-{version}-linux-"),
+          f"named point-distance-{version}-linux-<processor>.tar.gz")
+    epoch = int(os.environ["SOURCE_DATE_EPOCH"])
+    with tarfile.open(path) as archive:
+        members = archive.getmembers()
+        check(all(m.name == name or m.name.startswith(name + "/") for m in members),
+              f"every file under {name}/")
+        files = {m.name[len(name) + 1:] for m in members if m.isfile()}
+        check(files == PORTABLE_FILES, "files: " + ", ".join(sorted(files)))
+        wrong = [m.name for m in members
+                 if m.uid or m.gid or m.mtime != epoch or
+                 m.mode != (0o755 if m.isdir() or m.name.endswith("/bin/point-distance") else 0o644)]
+        check(not wrong, "owner root, time SOURCE_DATE_EPOCH, mode 0755 or 0644" +
+              ("" if not wrong else ": not " + ", ".join(wrong)))
+        with tempfile.TemporaryDirectory() as scratch:
+            archive.extractall(scratch)
+            prefix = os.path.join(scratch, name)
+            program = os.path.join(prefix, "bin/point-distance")
+            if os.path.exists(program):
+                with open(program, "rb") as executable:
+                    data = executable.read()
+                processor = name[len(f"point-distance-{version}-linux-"):]
+                width_and_order = next((found[1:] for found in DEB_PROCESSORS.values()
+                                        if found[0] == processor), (0, ""))
+                found = executable_header.mismatch(
+                    data, executable_header.expected("Linux", processor, *width_and_order))
+                interpreter, needed = elf_dynamic(program)
+                check(not found and executable_header.elf_type(data) == executable_header.ET_DYN
+                      and interpreter is None and not needed,
+                      f"bin/point-distance: a static PIE for Linux {processor}" +
+                      (": " + found if found else ""))
+            check_installed(prefix, compressed=False)
 
 
 def check_zip(path, version):
@@ -204,12 +321,16 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--version", required=True)
     parser.add_argument("--deb")
-    parser.add_argument("--dynamic", action="store_true", help="the program is linked dynamically")
+    parser.add_argument("--autopkgtest", help="the Debian package's tests: control and scripts")
+    parser.add_argument("--portable")
     parser.add_argument("--zip", action="append", default=[])
     arguments = parser.parse_args()
     if arguments.deb:
         print(f"== {arguments.deb}")
-        check_deb(arguments.deb, arguments.version, static=not arguments.dynamic)
+        check_deb(arguments.deb, arguments.version, arguments.autopkgtest)
+    if arguments.portable:
+        print(f"== {arguments.portable}")
+        check_portable(arguments.portable, arguments.version)
     for path in arguments.zip:
         print(f"== {path}")
         check_zip(path, arguments.version)
