@@ -24,7 +24,7 @@ unsigned long console_key_mode(unsigned long mode);
 enum class KeyReadPoint {
     mode_restored,    // the wait's own restore of the terminal, at its end
     handler_restored, // a termination signal's handler, right after its restore
-    switched_back,    // the stop signal's handler, right after switching again
+    switched_back,    // a stop or SIGCONT handler, right after switching again
 };
 #ifdef POINT_DISTANCE_KEY_READ_SEAM
 void key_read_seam(KeyReadPoint point); // async-signal-safe
