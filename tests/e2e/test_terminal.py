@@ -310,7 +310,7 @@ class TerminalTest(unittest.TestCase):
         while True:
             event = term.next_event()
             if event.startswith("stopped "):
-                os.kill(term.pid, signal.SIGCONT)
+                term.fg()
             elif event.startswith("exited "):
                 term.proc.wait(TIMEOUT)
                 return int(event.split()[1])
@@ -407,42 +407,6 @@ class TerminalTest(unittest.TestCase):
                     os.kill(term.pid, signal.SIGTSTP)
                 self.assertIn(term.wait(), (113, -sig), what)
                 self.assertEqual(term.mode(), before, what)
-
-    def test_mode_set_while_stopped_is_kept(self):
-        # What the user sets while the program is stopped is the mode the key
-        # mode is derived from when it continues, and the mode its exit leaves.
-        term = self.terminal()
-        self.start_at_key_wait(term, job=True)
-        os.kill(term.pid, signal.SIGTSTP)
-        self.assertEqual(term.next_event(), "stopped %d" % signal.SIGTSTP)
-        changed = term.mode()
-        changed[6][termios.VERASE] = b"\x15"
-        changed[6][termios.VKILL] = b"\x18"
-        termios.tcsetattr(term.slave, termios.TCSANOW, changed)
-        changed = term.mode()
-        os.kill(term.pid, signal.SIGCONT)
-        self.assertEqual(term.next_event(), "continued")
-        term.wait_for_key_mode()
-        self.assertEqual(term.mode()[6][termios.VKILL], b"\x18")
-        term.send(b"\x15")  # the erase character set while stopped
-        self.assertEqual(term.wait(), 8)
-        self.assert_clean_end(term, changed)
-
-    def test_stop_and_continue_during_key_wait(self):
-        # Job control needs a parent in the session: the program runs as a job.
-        term = self.terminal()
-        before = term.mode()
-        self.start_at_key_wait(term, job=True)
-        for _ in range(2):
-            os.kill(term.pid, signal.SIGTSTP)
-            self.assertEqual(term.next_event(), "stopped %d" % signal.SIGTSTP)
-            self.assertEqual(term.mode(), before)  # line mode while stopped
-            os.kill(term.pid, signal.SIGCONT)
-            self.assertEqual(term.next_event(), "continued")
-            term.wait_for_key_mode()
-        term.send(b"s")
-        self.assertEqual(term.wait(), ord("s"))
-        self.assert_clean_end(term, before)
 
     def test_ctrl_c_at_a_prompt_interrupts(self):
         for job in (False, True):

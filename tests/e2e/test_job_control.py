@@ -1,0 +1,214 @@
+# SPDX-License-Identifier: MIT
+"""The key wait under job control, with the program run as a shell runs a
+job (its own process group, the foreground given and taken back, signals at
+their defaults): started in the background, the foreground taken away, every
+stop signal and SIGCONT, and an orphaned process group, as a script that
+started it with `&` and ended leaves it. The terminal's mode is checked after
+each, and while the program is stopped."""
+
+import os
+import signal
+import termios
+import time
+import unittest
+
+from harness import NO_TERMINAL, RESULT_LABEL, Terminal
+
+NUMBERS = b"0 0\n3 4\n"
+RESULT_5 = RESULT_LABEL + b"5\r\r\n"
+GRACE = 0.3  # how long a program that waits for a key is left alone
+
+STOP_SIGNALS = (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)
+# How the wait ends, and the exit status it gives.
+ENDINGS = [(b"q", 113), (signal.SIGTERM, -signal.SIGTERM), (signal.SIGINT, -signal.SIGINT),
+           (signal.SIGHUP, -signal.SIGHUP)]
+
+
+def ending_name(ending):
+    return ending.decode() if isinstance(ending, bytes) else signal.Signals(ending).name
+
+
+def line_editor_mode(mode):
+    """A mode such as a shell's line editor sets at its prompt."""
+    mode = list(mode)
+    mode[0] &= ~termios.ICRNL
+    mode[3] &= ~(termios.ICANON | termios.ECHO | termios.ISIG)
+    return mode
+
+
+class JobControlTest(unittest.TestCase):
+    def terminal(self):
+        term = Terminal()
+        self.addCleanup(term.close)
+        return term
+
+    def at_key_wait(self, job="foreground"):
+        """A fresh terminal, its mode, and the program at the key wait as a job."""
+        term = self.terminal()
+        before = term.mode()
+        term.start(stdin=NUMBERS, job=job)
+        term.expect(RESULT_5)
+        term.wait_for_key_mode()
+        return term, before
+
+    def end_wait(self, term, ending):
+        if isinstance(ending, bytes):
+            term.send(ending)
+        else:
+            os.kill(term.pid, ending)
+
+    def assert_stopped_by(self, term, sig, mode):
+        """The program stops with `sig`, the terminal in `mode` meanwhile."""
+        term.assertEvent("stopped %d" % sig)
+        self.assertEqual(term.mode(), mode)
+
+    def test_foreground_taken_away_during_the_wait(self):
+        # The restore of a job no longer in the foreground neither stops nor fails.
+        for ending, status in ENDINGS:
+            with self.subTest(ending=ending_name(ending)):
+                term, before = self.at_key_wait()
+                term.take_foreground()
+                while term.in_foreground():
+                    time.sleep(0.005)
+                self.end_wait(term, ending)
+                term.assertEvent("exited %d" % status)
+                self.assertEqual(term.mode(), before)
+                term.close()
+
+    def test_orphaned_during_the_wait(self):
+        # A script started the program with `&` and ended while it waited: its
+        # process group is orphaned, where a restore would fail with EIO.
+        for ending, status in ENDINGS:
+            with self.subTest(ending=ending_name(ending)):
+                term, before = self.at_key_wait(job="script")
+                term.end_script()
+                self.end_wait(term, ending)
+                self.assertEqual(term.wait(), status)
+                self.assertEqual(term.mode(), before)
+                term.close()
+
+    def test_orphaned_before_the_wait(self):
+        # In an orphaned background group it can never read the terminal: -1 at
+        # once, the terminal untouched.
+        term = self.terminal()
+        before = term.mode()
+        term.start(stdin=NUMBERS, job="script-ended")
+        term.assertEvent("script ended")
+        self.assertEqual(term.wait(), NO_TERMINAL)
+        self.assertEqual(term.mode(), before)
+        self.assertIn(RESULT_5, term.drain())
+
+    def test_started_in_the_background_can_be_ended(self):
+        # `program < file &`: it stops with SIGTTIN before it touches the
+        # terminal, with none of its signals blocked; `kill %1` sends the signal
+        # and SIGCONT.
+        for ending, status in ENDINGS[1:]:
+            with self.subTest(ending=ending_name(ending)):
+                term = self.terminal()
+                before = term.mode()
+                term.start(stdin=NUMBERS, job="background")
+                self.assert_stopped_by(term, signal.SIGTTIN, before)
+                os.killpg(term.pid, ending)
+                os.killpg(term.pid, signal.SIGCONT)
+                self.assertEqual(term.wait(), status)
+                self.assertEqual(term.mode(), before)
+                term.close()
+
+    def test_started_in_the_background_then_fg(self):
+        # The mode it gives back is the one it found in the foreground, not the
+        # line editor's, which the terminal had while the job was in the background.
+        term = self.terminal()
+        cooked = term.mode()
+        termios.tcsetattr(term.slave, termios.TCSANOW, line_editor_mode(cooked))
+        editing = term.mode()
+        term.start(stdin=NUMBERS, job="background")
+        self.assert_stopped_by(term, signal.SIGTTIN, editing)
+        termios.tcsetattr(term.slave, termios.TCSANOW, cooked)  # as the shell does at `fg`
+        term.fg()
+        term.assertEvent("continued")
+        term.wait_for_key_mode()
+        term.send(b"q")
+        term.assertEvent("exited 113")
+        self.assertEqual(term.mode(), cooked)
+        self.assertEqual(term.unread_input(), 0)
+
+    def test_stop_signals_during_the_wait(self):
+        # Each stop signal puts the terminal back for the stop. A mode set while
+        # stopped is the one the key mode is made from at `fg`, and the one left
+        # at the end.
+        for sig in STOP_SIGNALS:
+            with self.subTest(signal=sig.name):
+                term, before = self.at_key_wait()
+                os.kill(term.pid, sig)
+                self.assert_stopped_by(term, sig, before)
+                changed = term.mode()
+                changed[6][termios.VERASE] = b"\x15"
+                changed[6][termios.VKILL] = b"\x18"
+                termios.tcsetattr(term.slave, termios.TCSANOW, changed)
+                changed = term.mode()
+                term.fg()
+                term.assertEvent("continued")
+                term.wait_for_key_mode()
+                self.assertEqual(term.mode()[6][termios.VKILL], b"\x18")
+                os.kill(term.pid, sig)  # and again
+                self.assert_stopped_by(term, sig, changed)
+                term.fg()
+                term.assertEvent("continued")
+                term.wait_for_key_mode()
+                term.send(b"\x15")  # the erase character set while stopped
+                term.assertEvent("exited 8")
+                self.assertEqual(term.mode(), changed)
+                self.assertEqual(term.unread_input(), 0)
+                term.close()
+
+    def test_sigstop_then_fg(self):
+        # SIGSTOP cannot be caught: the terminal stays switched while stopped,
+        # and the shell puts its own mode back. At `fg`, SIGCONT switches again.
+        term, before = self.at_key_wait()
+        os.kill(term.pid, signal.SIGSTOP)
+        term.assertEvent("stopped %d" % signal.SIGSTOP)
+        cooked = list(before)
+        cooked[6] = list(before[6])
+        cooked[6][termios.VERASE] = b"\x08"
+        termios.tcsetattr(term.slave, termios.TCSANOW, cooked)  # the shell's own mode
+        cooked = term.mode()
+        term.fg()
+        term.assertEvent("continued")
+        term.wait_for_key_mode()
+        term.send(b"q")  # neither echoed nor waiting for Enter
+        term.assertEvent("exited 113")
+        self.assertEqual(term.mode(), cooked)
+        self.assertEqual(term.drain(), b"")
+
+    def test_sigcont_alone_changes_nothing(self):
+        # A SIGCONT with no stop before it finds the key mode it set: the mode
+        # to give back stays the one from before the wait.
+        term, before = self.at_key_wait()
+        os.kill(term.pid, signal.SIGCONT)
+        time.sleep(GRACE)
+        self.assertTrue(term.in_key_mode())
+        term.send(b"q")
+        term.assertEvent("exited 113")
+        self.assertEqual(term.mode(), before)
+
+    def test_continued_in_the_background(self):
+        # After `bg` the program leaves the terminal alone and, as any
+        # background reader, stops with SIGTTIN at its read; `fg` brings the
+        # key wait back.
+        term, before = self.at_key_wait()
+        os.kill(term.pid, signal.SIGTSTP)
+        self.assert_stopped_by(term, signal.SIGTSTP, before)
+        term.bg()
+        term.assertEvent("continued")
+        self.assert_stopped_by(term, signal.SIGTTIN, before)
+        term.fg()
+        term.assertEvent("continued")
+        term.wait_for_key_mode()
+        term.send(b"q")
+        term.assertEvent("exited 113")
+        self.assertEqual(term.mode(), before)
+        self.assertEqual(term.unread_input(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
