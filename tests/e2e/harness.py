@@ -41,15 +41,45 @@ TIMEOUT = float(os.environ.get("POINT_DISTANCE_TIMEOUT", "10"))
 
 
 def _no_core_dumps():
-    # SIGQUIT would leave a core file in the working directory.
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    # SIGQUIT would leave a core file in the working directory. The hard limit
+    # stays, for a test that allows them again.
+    resource.setrlimit(resource.RLIMIT_CORE, (0, resource.getrlimit(resource.RLIMIT_CORE)[1]))
+
+
+def _stat_fields(pid):
+    """/proc/PID/stat from the field after the command's name on: the state first."""
+    with open("/proc/%d/stat" % pid) as stat:
+        return stat.read().rsplit(")", 1)[1].split()
 
 
 def cpu_time(pid):
     """The CPU time, user and system, that process `pid` has used so far."""
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
+    fields = _stat_fields(pid)
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wait_for_state(pid, states, timeout=TIMEOUT):
+    """Waits until process `pid` is in one of `states` ("S": asleep in a
+    system call, "T": stopped); false if it is not within `timeout`."""
+    deadline = time.monotonic() + timeout
+    while _stat_fields(pid)[0] not in states:
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.005)
+    return True
+
+
+def descriptors_on(pid, path):
+    """The descriptors of process `pid` open on `path`."""
+    directory = "/proc/%d/fd" % pid
+    found = []
+    for name in os.listdir(directory):
+        try:
+            if os.readlink(os.path.join(directory, name)) == path:
+                found.append(int(name))
+        except FileNotFoundError:  # closed meanwhile
+            pass
+    return sorted(found)
 
 
 # A process that waits uses next to no CPU time; one that spins, all it gets.
@@ -248,7 +278,7 @@ class Terminal:
     # ---- Starting and ending ------------------------------------------------
 
     def start(self, stdin=None, via="file", controlling=True, job=None, preexec=None,
-              command=None, env=None):
+              command=None, env=None, cwd=None):
         """Starts the program with standard output and error on the terminal.
         Standard input is the terminal, or `stdin` (bytes) from a file or a
         pipe. `controlling`: the terminal becomes the controlling terminal of
@@ -257,7 +287,7 @@ class Terminal:
         as _JOB_LAUNCHER says for "background", "script" and "script-ended".
         `preexec`: more set-up in the child. `command`: another command line
         to run through the launcher instead. `env`: variables to add to the
-        program's environment."""
+        program's environment. `cwd`: its working directory."""
         if stdin is None:
             source = self.slave
         elif via == "file":
@@ -295,7 +325,7 @@ class Terminal:
         self.proc = subprocess.Popen(command, stdin=source, stdout=self.slave,
                                      stderr=self.slave, start_new_session=True,
                                      preexec_fn=child_setup, pass_fds=pass_fds,
-                                     env=environment)
+                                     env=environment, cwd=cwd)
         if via == "pipe" and stdin is not None:
             try:
                 self.proc.stdin.write(stdin)
@@ -466,6 +496,11 @@ class Terminal:
 
     def mode(self):
         return termios.tcgetattr(self.slave)
+
+    def key_read_descriptors(self):
+        """The program's descriptors open on its controlling terminal as
+        /dev/tty, as the key read opens it."""
+        return descriptors_on(self.pid, "/dev/tty")
 
     def in_key_mode(self):
         return not self.mode()[3] & termios.ICANON
