@@ -6,6 +6,7 @@ import ctypes
 import errno
 import fcntl
 import os
+import re
 import resource
 import select
 import shlex
@@ -531,3 +532,84 @@ class Terminal:
             return struct.unpack("i", count)[0]
         finally:
             termios.tcsetattr(self.slave, termios.TCSANOW, saved)
+
+
+def children_of(pid):
+    """The processes whose parent is `pid`."""
+    children = []
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                if int(_stat_fields(int(name))[1]) == pid:
+                    children.append(int(name))
+            except (FileNotFoundError, ProcessLookupError):  # ended meanwhile
+                pass
+    return children
+
+
+def ended(pid):
+    """Whether process `pid`, not necessarily a child of this one, has ended."""
+    try:
+        return _stat_fields(pid)[0] in ("Z", "X")
+    except (FileNotFoundError, ProcessLookupError):  # gone while being read
+        return True
+
+
+class InteractiveShell:
+    """An interactive bash on a pseudo-terminal of its own, as a user meets
+    it, typed at as a user types; the program runs as its job. `directory`
+    is its working directory; `program` the program's command line in it."""
+
+    PROMPT = b"ready> "
+
+    def __init__(self, directory):
+        self.term = Terminal()
+        self.before = self.term.mode()  # before the shell starts
+        self.program = " ".join(map(shlex.quote, COMMAND))
+        env = {**os.environ, "PS1": self.PROMPT.decode(), "PS2": "", "HISTFILE": "/dev/null",
+               "TERM": "dumb"}
+        env.pop("PROMPT_COMMAND", None)
+        slave = self.term.slave
+
+        def child_setup():
+            default_signals()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        self.term.proc = subprocess.Popen(
+            ["bash", "--norc", "--noprofile", "-i"], stdin=slave, stdout=slave, stderr=slave,
+            start_new_session=True, preexec_fn=child_setup, env=launcher_environment(env),
+            cwd=directory)
+        self.term.pid = self.term.proc.pid
+        self.term.expect(self.PROMPT)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.term.close()
+
+    def type(self, line):
+        """Types `line` and Enter, and waits for its echo."""
+        self.term.send(line.encode() + b"\r")
+        self.term.expect(line.encode()[-20:])
+
+    def run(self, line):
+        """Types `line`; what it shows until the next prompt."""
+        self.type(line)
+        return self.term.expect(self.PROMPT)
+
+    def mode(self):
+        """The terminal's mode as a command run by the shell finds it."""
+        shown = self.run('echo "mode=$(stty -g)"')
+        return re.search(rb"mode=([0-9a-f:]+)", shown).group(1)
+
+    def job(self):
+        """The pid of the shell's only job."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            jobs = children_of(self.term.pid)
+            if len(jobs) == 1:
+                return jobs[0]
+            if time.monotonic() > deadline:
+                raise AssertionError("the shell has %d jobs" % len(jobs))
+            time.sleep(0.005)

@@ -7,12 +7,15 @@ started it with `&` and ended leaves it. The terminal's mode is checked after
 each, and while the program is stopped."""
 
 import os
+import shutil
 import signal
+import tempfile
 import termios
 import time
 import unittest
 
-from harness import NO_TERMINAL, RESULT_LABEL, Terminal
+from harness import (NO_TERMINAL, RESULT_LABEL, TIMEOUT, InteractiveShell, Terminal, ended,
+                     wait_for_state)
 
 NUMBERS = b"0 0\n3 4\n"
 RESULT_5 = RESULT_LABEL + b"5\r\r\n"
@@ -208,6 +211,153 @@ class JobControlTest(unittest.TestCase):
         term.assertEvent("exited 113")
         self.assertEqual(term.mode(), before)
         self.assertEqual(term.unread_input(), 0)
+
+
+# A script that starts the program with `&` and ends once the file "ready"
+# exists, leaving it in an orphaned process group; the program's pid goes to
+# "pid", its exit status, once it ends, to "status".
+SCRIPT = """\
+( sh -c 'echo $$ > pid; exec "$@" < numbers' sh %s; echo $? > status ) &
+while ! [ -e ready ]; do sleep 0.05; done
+"""
+
+
+def wait_for_file(path, empty=False):
+    """The text of file `path` once it exists, and has some unless `empty`."""
+    deadline = time.monotonic() + TIMEOUT
+    while not os.path.exists(path) or (not empty and os.path.getsize(path) == 0):
+        if time.monotonic() > deadline:
+            raise AssertionError("no %s within %ss" % (path, TIMEOUT))
+        time.sleep(0.01)
+    with open(path) as f:
+        return f.read().strip()
+
+
+class InteractiveShellTest(unittest.TestCase):
+    """The same under a real interactive bash, with the terminal's mode as
+    the shell's next command finds it."""
+
+    def shell(self):
+        directory = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, directory)
+        with open(os.path.join(directory, "numbers"), "wb") as numbers:
+            numbers.write(NUMBERS)
+        shell = InteractiveShell(directory)
+        self.addCleanup(shell.term.close)
+        self.directory = directory
+        self.start_mode = shell.mode()
+        return shell
+
+    def in_background(self, shell):
+        """`program < numbers &`, stopped at its key read as a background reader."""
+        shown = shell.run(shell.program + " < numbers &")
+        pid = int(shown.split(b"]", 1)[1].split()[0])
+        self.assertTrue(wait_for_state(pid, "T"), "the background job never stops")
+        self.assertIn(b"Stopped (tty input)", shell.run("jobs -l"))
+        return pid
+
+    def at_key_wait(self, shell):
+        """`program < numbers` in the foreground, at its key wait."""
+        shell.type(shell.program + " < numbers")
+        shell.term.wait_for_key_mode()
+        return shell.job()
+
+    def end_with_q(self, shell):
+        shell.term.wait_for_key_mode()
+        shell.term.send(b"q")
+        shell.term.expect(shell.PROMPT)
+        self.assertIn(b"status=113", shell.run("echo status=$?"))
+        self.assertEqual(shell.mode(), self.start_mode)
+
+    def test_kill_a_job_started_in_the_background(self):
+        # bash's `kill` continues a stopped job for SIGTERM and SIGHUP only;
+        # SIGINT waits, as it would for any stopped job, for `fg`.
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                shell = self.shell()
+                pid = self.in_background(shell)
+                shell.run("kill -%s %%1" % sig.name[3:])
+                if sig == signal.SIGINT:
+                    shell.run("fg")
+                else:
+                    self.wait_until_ended(pid)
+                    shell.run("wait %d" % pid)
+                self.assertIn(b"status=%d" % (128 + sig), shell.run("echo status=$?"))
+                self.assertEqual(shell.mode(), self.start_mode)
+                shell.term.close()
+
+    def wait_until_ended(self, pid):
+        deadline = time.monotonic() + TIMEOUT
+        while not ended(pid):
+            self.assertLess(time.monotonic(), deadline, "the job does not end")
+            time.sleep(0.01)
+
+    def test_fg_a_job_started_in_the_background(self):
+        shell = self.shell()
+        self.in_background(shell)
+        shell.type("fg")
+        self.end_with_q(shell)
+
+    def test_stopped_then_bg_then_fg(self):
+        shell = self.shell()
+        pid = self.at_key_wait(shell)
+        os.kill(pid, signal.SIGTSTP)
+        shell.term.expect(shell.PROMPT)
+        self.assertEqual(shell.mode(), self.start_mode)
+        shell.run("bg")
+        deadline = time.monotonic() + TIMEOUT
+        while b"Stopped (tty input)" not in shell.run("jobs -l"):  # a background reader
+            self.assertLess(time.monotonic(), deadline, "not stopped as a background reader")
+            time.sleep(0.05)
+        self.assertEqual(shell.mode(), self.start_mode)
+        shell.type("fg")
+        self.end_with_q(shell)
+
+    def test_sigstop_then_fg(self):
+        shell = self.shell()
+        pid = self.at_key_wait(shell)
+        os.kill(pid, signal.SIGSTOP)
+        shell.term.expect(shell.PROMPT)
+        shell.type("fg")
+        self.end_with_q(shell)
+
+    def test_script_that_starts_it_and_ends(self):
+        # The program waits in key mode when the script ends; then the key,
+        # or a signal, ends it in its orphaned group.
+        for ending, status in [(b"q", 113), (signal.SIGTERM, 128 + signal.SIGTERM),
+                               (signal.SIGHUP, 128 + signal.SIGHUP)]:
+            with self.subTest(ending=ending_name(ending)):
+                shell = self.shell()
+                with open(os.path.join(self.directory, "script.sh"), "w") as script:
+                    script.write(SCRIPT % shell.program)
+                shell.type("sh script.sh; touch ended; while ! [ -e status ]; do sleep 0.05;"
+                           ' done; echo "mode=$(stty -g)"')
+                pid = int(wait_for_file(os.path.join(self.directory, "pid")))
+                shell.term.wait_for_key_mode()
+                open(os.path.join(self.directory, "ready"), "w").close()
+                wait_for_file(os.path.join(self.directory, "ended"), empty=True)
+                if isinstance(ending, bytes):
+                    shell.term.send(ending)
+                else:
+                    os.kill(pid, ending)
+                self.assertEqual(int(wait_for_file(os.path.join(self.directory, "status"))),
+                                 status)
+                shown = shell.term.expect(shell.PROMPT)
+                self.assertIn(b"mode=" + self.start_mode, shown)
+                self.assertEqual(shell.mode(), self.start_mode)
+                shell.term.close()
+
+    def test_shell_exits_with_the_job_stopped(self):
+        # The kernel sends the orphaned job SIGHUP and SIGCONT; the terminal is
+        # left as it was before the shell.
+        shell = self.shell()
+        pid = self.in_background(shell)
+        shell.type("exit")
+        if shell.term.proc.poll() is None and b"stopped jobs" in shell.term.drain():
+            shell.type("exit")  # a bash that warns first
+        self.assertEqual(shell.term.proc.wait(TIMEOUT), 0)
+        self.wait_until_ended(pid)  # of SIGHUP
+        self.assertEqual(shell.term.mode(), shell.before)
 
 
 if __name__ == "__main__":
