@@ -22,6 +22,7 @@ unsigned long console_key_mode(unsigned long mode);
 // which a test build (POINT_DISTANCE_KEY_READ_SEAM) calls key_read_seam(),
 // which may raise a signal there. The program itself has no such call.
 enum class KeyReadPoint {
+    mode_taken,       // the wait's first reading of the mode, before its switch
     mode_restored,    // the wait's own restore of the terminal, at its end
     handler_restored, // a termination signal's handler, right after its restore
     switched_back,    // a stop or SIGCONT handler, right after switching again

@@ -7,11 +7,13 @@
 
 #include "platform/key_decode_posix.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <fcntl.h>
+#include <iterator>
 #include <termios.h>
 #include <unistd.h>
 
@@ -72,12 +74,8 @@ constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 bool is_stop_signal(int signal_number)
 {
-    for (const int stop : stop_signals) {
-        if (stop == signal_number) {
-            return true;
-        }
-    }
-    return false;
+    return std::find(std::begin(stop_signals), std::end(stop_signals), signal_number) !=
+           std::end(stop_signals);
 }
 
 // The key mode made from a mode: no line editing, no echo, no signal keys, no
@@ -166,6 +164,9 @@ bool switch_if_foreground(bool again)
     termios current{};
     if (tcgetattr(g_terminal, &current) != 0) {
         return false;
+    }
+    if (!again) {
+        at(KeyReadPoint::mode_taken);
     }
     if (g_switched != 0 && same_mode(current, g_key_mode_set)) {
         return true;

@@ -14,7 +14,7 @@ import termios
 import time
 import unittest
 
-from harness import (NO_TERMINAL, RESULT_LABEL, TIMEOUT, InteractiveShell, Terminal, ended,
+from harness import (KEY_SEAM, NO_TERMINAL, RESULT_LABEL, TIMEOUT, InteractiveShell, Terminal, ended,
                      wait_for_state)
 
 NUMBERS = b"0 0\n3 4\n"
@@ -163,6 +163,25 @@ class JobControlTest(unittest.TestCase):
                 self.assertEqual(term.mode(), changed)
                 self.assertEqual(term.unread_input(), 0)
                 term.close()
+
+    def test_stop_right_after_the_mode_is_read(self):
+        # SIGTSTP raised (by the seam) as soon as the wait has read the mode is
+        # taken by the guard: a mode set while stopped is the one used and kept.
+        term = self.terminal()
+        before = term.mode()
+        term.start(command=[KEY_SEAM], job=True,
+                   env={"POINT_DISTANCE_SEAM": "mode_taken %d" % signal.SIGTSTP})
+        self.assert_stopped_by(term, signal.SIGTSTP, before)
+        changed = term.mode()
+        changed[6][termios.VERASE] = b"\x15"
+        termios.tcsetattr(term.slave, termios.TCSANOW, changed)
+        changed = term.mode()
+        term.fg()
+        term.assertEvent("continued")
+        term.wait_for_key_mode()
+        term.send(b"\x15")
+        term.assertEvent("exited 8")
+        self.assertEqual(term.mode(), changed)
 
     def test_sigstop_then_fg(self):
         # SIGSTOP cannot be caught: the terminal stays switched while stopped,
