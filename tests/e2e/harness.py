@@ -70,6 +70,15 @@ def wait_for_state(pid, states, timeout=TIMEOUT):
     return True
 
 
+def blocked_signals(pid):
+    """The signals process `pid` blocks, as a mask (bit N-1 for signal N)."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("SigBlk:"):
+                return int(line.split()[1], 16)
+    raise AssertionError("no SigBlk in /proc/%d/status" % pid)
+
+
 def descriptors_on(pid, path):
     """The descriptors of process `pid` open on `path`."""
     directory = "/proc/%d/fd" % pid

@@ -14,8 +14,8 @@ import termios
 import time
 import unittest
 
-from harness import (KEY_SEAM, NO_TERMINAL, RESULT_LABEL, TIMEOUT, InteractiveShell, Terminal, ended,
-                     wait_for_state)
+from harness import (KEY_SEAM, NO_TERMINAL, RESULT_LABEL, TIMEOUT, InteractiveShell, Terminal,
+                     blocked_signals, ended, wait_for_state)
 
 NUMBERS = b"0 0\n3 4\n"
 RESULT_5 = RESULT_LABEL + b"5\r\r\n"
@@ -103,14 +103,15 @@ class JobControlTest(unittest.TestCase):
 
     def test_started_in_the_background_can_be_ended(self):
         # `program < file &`: it stops with SIGTTIN before it touches the
-        # terminal, with none of its signals blocked; `kill %1` sends the signal
-        # and SIGCONT.
+        # terminal, with none of its signals blocked (an emulator's own mask
+        # is all /proc shows of it); `kill %1` sends the signal and SIGCONT.
         for ending, status in ENDINGS[1:]:
             with self.subTest(ending=ending_name(ending)):
                 term = self.terminal()
                 before = term.mode()
                 term.start(stdin=NUMBERS, job="background")
                 self.assert_stopped_by(term, signal.SIGTTIN, before)
+                self.assertEqual(blocked_signals(term.pid), 0)
                 os.killpg(term.pid, ending)
                 os.killpg(term.pid, signal.SIGCONT)
                 self.assertEqual(term.wait(), status)
@@ -182,6 +183,24 @@ class JobControlTest(unittest.TestCase):
         term.send(b"\x15")
         term.assertEvent("exited 8")
         self.assertEqual(term.mode(), changed)
+
+    def test_no_switch_in_the_background(self):
+        # Continued with `bg`, the program does not switch the terminal: the
+        # seam's SIGUSR1 at the first switch after a stop comes only at `fg`.
+        term = self.terminal()
+        before = term.mode()
+        term.start(command=[KEY_SEAM], job=True,
+                   env={"POINT_DISTANCE_SEAM": "switched_back %d" % signal.SIGUSR1})
+        term.wait_for_key_mode()
+        os.kill(term.pid, signal.SIGTSTP)
+        self.assert_stopped_by(term, signal.SIGTSTP, before)
+        term.bg()
+        term.assertEvent("continued")
+        self.assert_stopped_by(term, signal.SIGTTIN, before)
+        term.fg()
+        term.assertEvent("continued")
+        term.assertEvent("exited %d" % -signal.SIGUSR1)
+        self.assertEqual(term.mode(), before)
 
     def test_sigstop_then_fg(self):
         # SIGSTOP cannot be caught: the terminal stays switched while stopped,
