@@ -308,19 +308,24 @@ class InteractiveShellTest(unittest.TestCase):
         self.assertEqual(shell.mode(), self.start_mode)
 
     def test_kill_a_job_started_in_the_background(self):
-        # bash's `kill` continues a stopped job for SIGTERM and SIGHUP only;
-        # SIGINT waits, as it would for any stopped job, for `fg`.
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        # bash's `kill` continues a stopped job for SIGTERM and SIGHUP only,
+        # and tells of its end; SIGINT waits, as it would for any stopped job,
+        # for `fg`, whose status then is the job's.
+        for sig, told in ((signal.SIGTERM, b"Terminated"), (signal.SIGHUP, b"Hangup"),
+                          (signal.SIGINT, None)):
             with self.subTest(signal=sig.name):
                 shell = self.shell()
                 pid = self.in_background(shell)
-                shell.run("kill -%s %%1" % sig.name[3:])
-                if sig == signal.SIGINT:
+                shown = shell.run("kill -%s %%1" % sig.name[3:])
+                if told is None:
                     shell.run("fg")
+                    self.assertIn(b"status=%d" % (128 + sig), shell.run("echo status=$?"))
                 else:
                     self.wait_until_ended(pid)
-                    shell.run("wait %d" % pid)
-                self.assertIn(b"status=%d" % (128 + sig), shell.run("echo status=$?"))
+                    deadline = time.monotonic() + TIMEOUT
+                    while told not in shown:
+                        self.assertLess(time.monotonic(), deadline, shown)
+                        shown += shell.run("jobs -l")
                 self.assertEqual(shell.mode(), self.start_mode)
                 shell.term.close()
 

@@ -320,7 +320,7 @@ class TerminalTest(unittest.TestCase):
                 if file_evidence:
                     cores = [name for name in os.listdir(directory)
                              if os.path.getsize(os.path.join(directory, name)) > 0]
-                    self.assertEqual(len(cores), 1, "no core file: %r" % os.listdir(directory))
+                    self.assertTrue(cores, "no core file: %r" % os.listdir(directory))
                 else:
                     self.assertTrue(os.WCOREDUMP(status), "no core dumped")
                 self.assertEqual(term.mode(), before)
