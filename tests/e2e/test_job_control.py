@@ -3,8 +3,9 @@
 job (its own process group, the foreground given and taken back, signals at
 their defaults): started in the background, the foreground taken away, every
 stop signal and SIGCONT, and an orphaned process group, as a script that
-started it with `&` and ended leaves it. The terminal's mode is checked after
-each, and while the program is stopped."""
+started it with `&` and ended leaves it; under the harness's job launcher,
+and under a real interactive bash. The terminal's mode is checked after each,
+and while the program is stopped."""
 
 import os
 import shutil

@@ -4,6 +4,7 @@ a terminal makes the program wait, using next to no CPU time, nothing is
 lost, and the descriptors' flags, which the parent shares, are left as they
 were. A wait that fails is an error of its stream."""
 
+import fcntl
 import os
 import resource
 import signal
@@ -36,10 +37,10 @@ def in_background(work):
 
 
 class NonBlockingStreamsTest(unittest.TestCase):
-    def start(self, stdin, stdout):
+    def start(self, stdin, stdout, env=None):
         """The program in a new session on the given descriptors."""
         proc = subprocess.Popen(COMMAND, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                                start_new_session=True)
+                                start_new_session=True, env=env)
 
         def end():
             proc.kill()
@@ -124,27 +125,36 @@ class NonBlockingStreamsTest(unittest.TestCase):
         # poll() made to fail while the program waits: with no descriptor
         # allowed (RLIMIT_NOFILE 0) it fails with EINVAL once a stop and a
         # continue restart it. A read error ends the input, a write error
-        # drops the output; the program goes on to its end.
+        # drops the output; the program goes on to its end. The output's pipe
+        # has room for the first prompt only, so that the program has read
+        # its input once before it waits (a sanitizer's first check of a call
+        # needs descriptors).
         # (the stream that waits, standard input for the output's case, what
         # is read from its output)
         cases = [("input", None, FIRST_PROMPT + SECOND_PROMPT + RESULT_LABEL + b"0\r\n"),
-                 ("output", b"0 0\n3 4\n", b"")]
+                 ("output", b"0 0\n3 4\n", FIRST_PROMPT)]
+        # LeakSanitizer's check at the exit would need descriptors of its own.
+        env = {**os.environ, "ASAN_OPTIONS": ":".join(
+            part for part in (os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0") if part)}
         for waiting, numbers, shown in cases:
             with self.subTest(waiting=waiting):
                 read_end, write_end = os.pipe()
                 self.addCleanup(os.close, read_end)
                 if waiting == "input":
                     os.set_blocking(read_end, False)
-                    proc = self.start(read_end, subprocess.PIPE)
+                    proc = self.start(read_end, subprocess.PIPE, env)
                     out = proc.stdout.read(len(FIRST_PROMPT))
                 else:
                     os.set_blocking(write_end, False)
-                    filler = fill(write_end)
+                    page = os.sysconf("SC_PAGE_SIZE")
+                    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, page)
+                    filler = b"." * (page - len(FIRST_PROMPT))
+                    os.write(write_end, filler)
                     numbers_file = tempfile.TemporaryFile()
                     self.addCleanup(numbers_file.close)
                     numbers_file.write(numbers)
                     numbers_file.seek(0)
-                    proc = self.start(numbers_file, write_end)
+                    proc = self.start(numbers_file, write_end, env)
                     out = b""
                 self.assertTrue(wait_for_state(proc.pid, "S"), "the program never waits")
                 resource.prlimit(proc.pid, resource.RLIMIT_NOFILE, (0, 0))
