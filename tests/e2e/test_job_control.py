@@ -292,8 +292,15 @@ class InteractiveShellTest(unittest.TestCase):
         shown = shell.run(shell.program + " < numbers &")
         pid = int(shown.split(b"]", 1)[1].split()[0])
         self.assertTrue(wait_for_state(pid, "T"), "the background job never stops")
-        self.assertIn(b"Stopped (tty input)", shell.run("jobs -l"))
+        self.wait_for_jobs(shell, b"Stopped (tty input)")
         return pid
+
+    def wait_for_jobs(self, shell, status):
+        """Until bash's `jobs` tells `status` of the job, once it has heard."""
+        deadline = time.monotonic() + TIMEOUT
+        while status not in shell.run("jobs -l"):
+            self.assertLess(time.monotonic(), deadline, "no job %r" % status)
+            time.sleep(0.05)
 
     def at_key_wait(self, shell):
         """`program < numbers` in the foreground, at its key wait."""
@@ -349,10 +356,7 @@ class InteractiveShellTest(unittest.TestCase):
         shell.term.expect(shell.PROMPT)
         self.assertEqual(shell.mode(), self.start_mode)
         shell.run("bg")
-        deadline = time.monotonic() + TIMEOUT
-        while b"Stopped (tty input)" not in shell.run("jobs -l"):  # a background reader
-            self.assertLess(time.monotonic(), deadline, "not stopped as a background reader")
-            time.sleep(0.05)
+        self.wait_for_jobs(shell, b"Stopped (tty input)")  # a background reader
         self.assertEqual(shell.mode(), self.start_mode)
         shell.type("fg")
         self.end_with_q(shell)
