@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The key read on the controlling terminal (/dev/tty), so that it waits at the
 // terminal even when standard input is redirected and never consumes any of it:
-// the terminal's mode for the wait, and the signal guard that puts it back.
-// The key itself is decoded in key_decode_posix.cpp.
+// the terminal's mode for the wait, set in the foreground only, and the signal
+// and job-control guard that puts it back. The key itself is decoded in key_decode_posix.cpp.
 #include "platform/key_read.h"
 
 #include "platform/key_decode_posix.h"
