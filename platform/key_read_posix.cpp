@@ -39,7 +39,6 @@ void at(KeyReadPoint /*point*/) {}
 int g_terminal = -1;
 termios g_saved_mode{};
 termios g_key_mode{};
-termios g_key_mode_set{}; // the key mode as the terminal reports it once set
 volatile std::sig_atomic_t g_switched = 0;
 volatile std::sig_atomic_t g_ending = 0;
 volatile std::sig_atomic_t g_erase = _POSIX_VDISABLE; // the saved mode's erase character
@@ -90,19 +89,15 @@ termios key_mode_of(const termios& mode)
     return key_mode;
 }
 
-bool same_mode(const termios& a, const termios& b)
+// Whether `mode` already has all that the key mode turns off, as the key mode
+// set before a SIGSTOP still has at SIGCONT. Told by the flags rather than by
+// a copy of the mode read back once set: a SIGSTOP between the setting and the
+// reading back would let a mode set while stopped pass for the key mode.
+bool is_key_mode(const termios& mode)
 {
-    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
-        a.c_lflag != b.c_lflag || cfgetispeed(&a) != cfgetispeed(&b) ||
-        cfgetospeed(&a) != cfgetospeed(&b)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < NCCS; ++i) {
-        if (a.c_cc[i] != b.c_cc[i]) {
-            return false;
-        }
-    }
-    return true;
+    const termios key_mode = key_mode_of(mode);
+    return mode.c_lflag == key_mode.c_lflag && mode.c_iflag == key_mode.c_iflag &&
+           mode.c_cc[VMIN] == key_mode.c_cc[VMIN] && mode.c_cc[VTIME] == key_mode.c_cc[VTIME];
 }
 
 // Takes `mode` as the mode to give back, and the key mode from it.
@@ -150,8 +145,8 @@ void restore_mode()
 bool in_foreground() { return tcgetpgrp(g_terminal) == getpgrp(); }
 
 // With the guarded signals blocked, in the foreground only: the terminal's mode
-// as it is now becomes the mode to give back, unless it is still the key mode
-// set last (a SIGCONT with nothing changed meanwhile), and the terminal is
+// as it is now becomes the mode to give back, unless it is still in the key
+// mode (a SIGCONT with nothing changed meanwhile), and the terminal is
 // switched to the key mode made from it. In the background the terminal is
 // left alone: the next read stops the program with SIGTTIN, and SIGCONT brings
 // it here again. `again`: after a stop, not the wait's first switch. False when
@@ -168,7 +163,7 @@ bool switch_if_foreground(bool again)
     if (!again) {
         at(KeyReadPoint::mode_taken);
     }
-    if (g_switched != 0 && same_mode(current, g_key_mode_set)) {
+    if (g_switched != 0 && is_key_mode(current)) {
         return true;
     }
     save_mode(current);
@@ -177,7 +172,6 @@ bool switch_if_foreground(bool again)
         g_switched = 0;
         return false;
     }
-    (void)tcgetattr(g_terminal, &g_key_mode_set);
     if (again) {
         at(KeyReadPoint::switched_back);
     }
