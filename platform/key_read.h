@@ -23,6 +23,7 @@ unsigned long console_key_mode(unsigned long mode);
 // which may raise a signal there. The program itself has no such call.
 enum class KeyReadPoint {
     mode_taken,       // the wait's first reading of the mode, before its switch
+    switched,         // the wait's first switch, right after it
     mode_restored,    // the wait's own restore of the terminal, at its end
     handler_restored, // a termination signal's handler, right after its restore
     switched_back,    // a stop or SIGCONT handler, right after switching again

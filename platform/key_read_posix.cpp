@@ -172,9 +172,7 @@ bool switch_if_foreground(bool again)
         g_switched = 0;
         return false;
     }
-    if (again) {
-        at(KeyReadPoint::switched_back);
-    }
+    at(again ? KeyReadPoint::switched_back : KeyReadPoint::switched);
     return true;
 }
 

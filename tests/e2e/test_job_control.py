@@ -203,6 +203,25 @@ class JobControlTest(unittest.TestCase):
         term.assertEvent("exited %d" % -signal.SIGUSR1)
         self.assertEqual(term.mode(), before)
 
+    def test_sigstop_right_after_the_switch(self):
+        # SIGSTOP raised (by the seam) as soon as the terminal is switched: a
+        # mode set while stopped is not taken for the key mode at `fg`.
+        term = self.terminal()
+        before = term.mode()
+        term.start(command=[KEY_SEAM], job=True,
+                   env={"POINT_DISTANCE_SEAM": "switched %d" % signal.SIGSTOP})
+        term.assertEvent("stopped %d" % signal.SIGSTOP)
+        changed = before
+        changed[6][termios.VERASE] = b"\x15"
+        termios.tcsetattr(term.slave, termios.TCSANOW, changed)  # the shell's, with a new erase
+        changed = term.mode()
+        term.fg()
+        term.assertEvent("continued")
+        term.wait_for_key_mode()
+        term.send(b"\x15")
+        term.assertEvent("exited 8")
+        self.assertEqual(term.mode(), changed)
+
     def test_sigstop_then_fg(self):
         # SIGSTOP cannot be caught: the terminal stays switched while stopped,
         # and the shell puts its own mode back. At `fg`, SIGCONT switches again.
