@@ -22,9 +22,11 @@ unsigned long console_key_mode(unsigned long mode);
 // which a test build (POINT_DISTANCE_KEY_READ_SEAM) calls key_read_seam(),
 // which may raise a signal there. The program itself has no such call.
 enum class KeyReadPoint {
+    mode_taken,       // the wait's first reading of the mode, before its switch
+    switched,         // the wait's first switch, right after it
     mode_restored,    // the wait's own restore of the terminal, at its end
     handler_restored, // a termination signal's handler, right after its restore
-    switched_back,    // the stop signal's handler, right after switching again
+    switched_back,    // a stop or SIGCONT handler, right after switching again
 };
 #ifdef POINT_DISTANCE_KEY_READ_SEAM
 void key_read_seam(KeyReadPoint point); // async-signal-safe

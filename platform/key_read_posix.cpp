@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The key read on the controlling terminal (/dev/tty), so that it waits at the
 // terminal even when standard input is redirected and never consumes any of it:
-// the terminal's mode for the wait, and the signal guard that puts it back.
-// The key itself is decoded in key_decode_posix.cpp.
+// the terminal's mode for the wait, set in the foreground only, and the signal
+// and job-control guard that puts it back. The key itself is decoded in key_decode_posix.cpp.
 #include "platform/key_read.h"
 
 #include "platform/key_decode_posix.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <fcntl.h>
+#include <iterator>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,12 +31,11 @@ void at(KeyReadPoint /*point*/) {}
 #endif
 
 // What a signal handler needs to put the terminal back. Changed only with the
-// guarded signals blocked (in the wait) or from a handler (which runs with them
-// blocked), so that a handler always finds the mode and the flag in agreement.
-// The handlers also keep the terminal right if they do nest, as they do under
-// an emulator that ignores sa_mask: g_switched is 0 only while the terminal is
-// in the saved mode, and once an ending signal has come (g_ending) nothing
-// switches it again.
+// guarded signals blocked (in the wait, or in a handler, which blocks them at
+// once itself where an emulator does not apply sa_mask), so that a handler
+// always finds the modes and the flag in agreement. g_switched is 0 only while
+// the terminal is in the saved mode (or left alone in the background), and
+// once an ending signal has come (g_ending) nothing switches it again.
 int g_terminal = -1;
 termios g_saved_mode{};
 termios g_key_mode{};
@@ -46,7 +47,9 @@ sigset_t g_guarded{};
 // Every catchable signal whose default action ends the process, with or
 // without a core dump, besides the real-time ones. SIGIO ends it where it is
 // SIGPOLL, and is ignored by default elsewhere. SIGPIPE is left out: the program
-// ignores it (standard_streams_posix.cpp).
+// ignores it (standard_streams_posix.cpp). Signals 32 and 33 cannot be guarded:
+// the C library keeps them for its threads, and refuses to block them or to
+// give them a handler.
 constexpr int ending_signals[] = {
     SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
     SIGXCPU,   SIGXFSZ, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGSYS,    SIGTRAP,
@@ -64,6 +67,16 @@ constexpr int ending_signals[] = {
 #endif
 };
 
+// The signals that stop the process and can be caught. SIGSTOP cannot: after
+// it, SIGCONT is the only news.
+constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+bool is_stop_signal(int signal_number)
+{
+    return std::find(std::begin(stop_signals), std::end(stop_signals), signal_number) !=
+           std::end(stop_signals);
+}
+
 // The key mode made from a mode: no line editing, no echo, no signal keys, no
 // flow control, no CR/NL translation, one byte at a time.
 termios key_mode_of(const termios& mode)
@@ -74,6 +87,17 @@ termios key_mode_of(const termios& mode)
     key_mode.c_cc[VMIN] = 1;
     key_mode.c_cc[VTIME] = 0;
     return key_mode;
+}
+
+// Whether `mode` already has all that the key mode turns off, as the key mode
+// set before a SIGSTOP still has at SIGCONT. Told by the flags rather than by
+// a copy of the mode read back once set: a SIGSTOP between the setting and the
+// reading back would let a mode set while stopped pass for the key mode.
+bool is_key_mode(const termios& mode)
+{
+    const termios key_mode = key_mode_of(mode);
+    return mode.c_lflag == key_mode.c_lflag && mode.c_iflag == key_mode.c_iflag &&
+           mode.c_cc[VMIN] == key_mode.c_cc[VMIN] && mode.c_cc[VTIME] == key_mode.c_cc[VTIME];
 }
 
 // Takes `mode` as the mode to give back, and the key mode from it.
@@ -104,6 +128,54 @@ void set_signal_mask(int how, int signal_number)
     sigprocmask(how, &set, nullptr);
 }
 
+// The saved mode back, with SIGTTOU blocked: the kernel then lets a process
+// outside the foreground set the mode, so that a restore never stops the
+// program (a background job) nor fails with EIO (an orphaned one).
+void restore_mode()
+{
+    sigset_t previous{};
+    sigset_t tty_output{};
+    sigemptyset(&tty_output);
+    sigaddset(&tty_output, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &tty_output, &previous);
+    (void)set_mode(g_saved_mode);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool in_foreground() { return tcgetpgrp(g_terminal) == getpgrp(); }
+
+// With the guarded signals blocked, in the foreground only: the terminal's mode
+// as it is now becomes the mode to give back, unless it is still in the key
+// mode (a SIGCONT with nothing changed meanwhile), and the terminal is
+// switched to the key mode made from it. In the background the terminal is
+// left alone: the next read stops the program with SIGTTIN, and SIGCONT brings
+// it here again. `again`: after a stop, not the wait's first switch. False when
+// the terminal cannot be read or set.
+bool switch_if_foreground(bool again)
+{
+    if (g_ending != 0 || !in_foreground()) {
+        return true;
+    }
+    termios current{};
+    if (tcgetattr(g_terminal, &current) != 0) {
+        return false;
+    }
+    if (!again) {
+        at(KeyReadPoint::mode_taken);
+    }
+    if (g_switched != 0 && is_key_mode(current)) {
+        return true;
+    }
+    save_mode(current);
+    g_switched = 1;
+    if (!set_mode(g_key_mode)) {
+        g_switched = 0;
+        return false;
+    }
+    at(again ? KeyReadPoint::switched_back : KeyReadPoint::switched);
+    return true;
+}
+
 void set_default_action(int signal_number)
 {
     struct sigaction action {};
@@ -122,15 +194,20 @@ void install(int signal_number, void (*handler)(int), struct sigaction* previous
     sigaction(signal_number, &action, previous);
 }
 
+// What sa_mask should have done, for an emulator that drops it (qemu-user for
+// riscv64): the mask in force before the handler comes back at its return.
+void block_guarded() { sigprocmask(SIG_BLOCK, &g_guarded, nullptr); }
+
 // Signals that end the process: put the terminal back, then die of the same
 // signal with its default action (a core dump where it dumps core). g_switched
 // stays as it is: a handler nested here restores again rather than not at all.
 extern "C" void restore_and_die(int signal_number)
 {
     const int saved_errno = errno;
+    block_guarded();
     g_ending = 1;
     if (g_switched != 0) {
-        (void)set_mode(g_saved_mode);
+        restore_mode();
         at(KeyReadPoint::handler_restored);
     }
     set_default_action(signal_number);
@@ -139,15 +216,17 @@ extern "C" void restore_and_die(int signal_number)
     errno = saved_errno;
 }
 
-// The stop signal: put the terminal back while stopped. When continued, take
-// the terminal's mode afresh, since the user may have changed it meanwhile,
-// and switch again.
+// The stop signals: put the terminal back and stop with the same signal. When
+// continued, take the terminal's mode afresh, since the shell or the user may
+// have changed it meanwhile, and switch again, in the foreground only
+// (continued with `bg`, the program is a background reader, and stops with
+// SIGTTIN at its next read).
 extern "C" void suspend(int signal_number)
 {
     const int saved_errno = errno;
-    const bool switched = g_switched != 0;
-    if (switched) {
-        (void)set_mode(g_saved_mode);
+    block_guarded();
+    if (g_switched != 0) {
+        restore_mode();
         g_switched = 0;
     }
     set_default_action(signal_number);
@@ -157,15 +236,18 @@ extern "C" void suspend(int signal_number)
     set_signal_mask(SIG_UNBLOCK, signal_number);
     set_signal_mask(SIG_BLOCK, signal_number);
     install(signal_number, suspend, nullptr);
-    if (switched && g_ending == 0) {
-        termios current{};
-        if (tcgetattr(g_terminal, &current) == 0) {
-            save_mode(current); // while g_switched is 0, no handler reads it
-        }
-        g_switched = 1;
-        (void)set_mode(g_key_mode);
-        at(KeyReadPoint::switched_back);
-    }
+    (void)switch_if_foreground(true);
+    errno = saved_errno;
+}
+
+// SIGCONT, after a stop this program could not catch (SIGSTOP), or any later
+// one (`fg` after `bg`): switch again if the terminal's mode is no longer the
+// key mode, or was never switched, and the program is in the foreground.
+extern "C" void resume(int /*signal_number*/)
+{
+    const int saved_errno = errno;
+    block_guarded();
+    (void)switch_if_foreground(true);
     errno = saved_errno;
 }
 
@@ -181,13 +263,23 @@ private:
     sigset_t previous_{};
 };
 
+void (*handler_for(int signal_number))(int)
+{
+    if (signal_number == SIGCONT) {
+        return resume;
+    }
+    return is_stop_signal(signal_number) ? suspend : restore_and_die;
+}
+
 // Raw key input for the length of one key read. Applied with TCSANOW and never
 // TCSAFLUSH: a key typed ahead is the key read. For its length, the signals
-// that would end or stop the process with the terminal switched are caught;
-// one ignored at start stays ignored (as under nohup).
+// that would end or stop the process with the terminal switched are caught,
+// and SIGCONT too; one ignored at start stays ignored (as under nohup). The
+// mode is read inside the guard, so that a stop can come neither between the
+// reading and the switch nor before the handlers are in place.
 class KeyMode {
 public:
-    KeyMode(int terminal, const termios& saved)
+    explicit KeyMode(int terminal)
     {
         sigemptyset(&g_guarded);
         for (const int signal_number : ending_signals) {
@@ -198,24 +290,26 @@ public:
             sigaddset(&g_guarded, signal_number);
         }
 #endif
-        sigaddset(&g_guarded, SIGTSTP);
+        for (const int signal_number : stop_signals) {
+            sigaddset(&g_guarded, signal_number);
+        }
+        sigaddset(&g_guarded, SIGCONT);
 
         const GuardedBlocked blocked;
         g_terminal = terminal;
         g_ending = 0;
-        save_mode(saved);
+        g_switched = 0;
         for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
             struct sigaction current {};
             if (sigismember(&g_guarded, signal_number) == 1 &&
                 sigaction(signal_number, nullptr, &current) == 0 &&
                 (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
-                install(signal_number, signal_number == SIGTSTP ? suspend : restore_and_die,
+                install(signal_number, handler_for(signal_number),
                         &previous_[static_cast<std::size_t>(signal_number)]);
                 installed_[static_cast<std::size_t>(signal_number)] = true;
             }
         }
-        active_ = set_mode(g_key_mode);
-        g_switched = 1;
+        active_ = switch_if_foreground(false);
     }
 
     KeyMode(const KeyMode&) = delete;
@@ -226,9 +320,11 @@ public:
     ~KeyMode()
     {
         const GuardedBlocked blocked;
-        (void)set_mode(g_saved_mode);
-        at(KeyReadPoint::mode_restored);
-        g_switched = 0;
+        if (g_switched != 0) {
+            restore_mode();
+            at(KeyReadPoint::mode_restored);
+            g_switched = 0;
+        }
         for (std::size_t i = 0; i < installed_.size(); ++i) {
             if (installed_[i]) {
                 sigaction(static_cast<int>(i), &previous_[i], nullptr);
@@ -257,6 +353,29 @@ int open_terminal()
     return moved;
 }
 
+// Waits, as any reader of the terminal does, until the process group is the
+// terminal's foreground one: outside it, Linux checks job control before a
+// read of even no bytes, which stops the group with SIGTTIN until `fg`, and
+// fails with EIO where the group can never come to the foreground (orphaned,
+// or SIGTTIN ignored or blocked). Nothing is caught or blocked yet, so that a
+// job stopped here can still be ended with `kill`.
+bool wait_for_foreground(int terminal)
+{
+    for (;;) {
+        const pid_t foreground = tcgetpgrp(terminal);
+        if (foreground < 0) {
+            return false;
+        }
+        if (foreground == getpgrp()) {
+            return true;
+        }
+        char none = 0;
+        if (::read(terminal, &none, 0) < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
 } // namespace
 
 int read_key()
@@ -266,9 +385,8 @@ int read_key()
         return no_terminal;
     }
     int key = no_terminal;
-    termios saved{};
-    if (tcgetattr(terminal, &saved) == 0) {
-        const KeyMode key_mode{terminal, saved};
+    if (wait_for_foreground(terminal)) {
+        const KeyMode key_mode{terminal};
         if (key_mode.active()) {
             key = decode_key(terminal, g_erase);
         }

@@ -18,10 +18,17 @@ bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 // The request is kept by the caller's object rather than made here: a read
 // then needs no stack object whose address is taken, which a sanitized build
-// would give a frame of its own on every call.
-void wait_until_ready(pollfd& request)
+// would give a frame of its own on every call. False when poll() itself fails
+// (ENOMEM, say): an error of the stream, since retrying at once would spin.
+bool wait_until_ready(pollfd& request)
 {
-    while (poll(&request, 1, -1) < 0 && errno == EINTR) {
+    for (;;) {
+        if (poll(&request, 1, -1) >= 0) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
     }
 }
 
@@ -42,8 +49,10 @@ public:
                 return static_cast<std::size_t>(count);
             }
             if (would_block(errno)) {
-                wait_until_ready(readable_);
-                continue;
+                if (wait_until_ready(readable_)) {
+                    continue;
+                }
+                return 0; // as any other read error
             }
             if (errno != EINTR) {
                 return 0; // a read error ends the input
@@ -68,8 +77,10 @@ public:
         while (size > 0) {
             const ssize_t count = ::write(descriptor_, data, size);
             if (count < 0 && would_block(errno)) {
-                wait_until_ready(writable_);
-                continue;
+                if (wait_until_ready(writable_)) {
+                    continue;
+                }
+                return; // as any other write error
             }
             if (count < 0 && errno == EINTR) {
                 continue;

@@ -2,12 +2,15 @@
 """Running point-distance as a user meets it: with redirected standard
 streams and no controlling terminal, or on a pseudo-terminal."""
 
+import ctypes
 import errno
 import fcntl
 import os
+import re
 import resource
 import select
 import shlex
+import signal
 import struct
 import subprocess
 import sys
@@ -39,8 +42,67 @@ TIMEOUT = float(os.environ.get("POINT_DISTANCE_TIMEOUT", "10"))
 
 
 def _no_core_dumps():
-    # SIGQUIT would leave a core file in the working directory.
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    # SIGQUIT would leave a core file in the working directory. The hard limit
+    # stays, for a test that allows them again.
+    resource.setrlimit(resource.RLIMIT_CORE, (0, resource.getrlimit(resource.RLIMIT_CORE)[1]))
+
+
+def _stat_fields(pid):
+    """/proc/PID/stat from the field after the command's name on: the state first."""
+    with open("/proc/%d/stat" % pid) as stat:
+        return stat.read().rsplit(")", 1)[1].split()
+
+
+def cpu_time(pid):
+    """The CPU time, user and system, that process `pid` has used so far."""
+    fields = _stat_fields(pid)
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wait_for_state(pid, states, timeout=TIMEOUT):
+    """Waits until process `pid` is in one of `states` ("S": asleep in a
+    system call, "T": stopped); false if it is not within `timeout`."""
+    deadline = time.monotonic() + timeout
+    while _stat_fields(pid)[0] not in states:
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.005)
+    return True
+
+
+def blocked_signals(pid):
+    """The signals process `pid` blocks, as a mask (bit N-1 for signal N)."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("SigBlk:"):
+                return int(line.split()[1], 16)
+    raise AssertionError("no SigBlk in /proc/%d/status" % pid)
+
+
+def descriptors_on(pid, path):
+    """The descriptors of process `pid` open on `path`."""
+    directory = "/proc/%d/fd" % pid
+    found = []
+    for name in os.listdir(directory):
+        try:
+            if os.readlink(os.path.join(directory, name)) == path:
+                found.append(int(name))
+        except FileNotFoundError:  # closed meanwhile
+            pass
+    return sorted(found)
+
+
+# A process that waits uses next to no CPU time; one that spins, all it gets.
+# Even on a machine so loaded that a spin got only a fifth of a processor,
+# this tells them apart; it is no measure of speed.
+IDLE_SHARE = 0.2
+
+
+def busy_share(pid, seconds=0.5):
+    """The share of `seconds` of wall time that `pid` spends on the CPU."""
+    start_cpu, start = cpu_time(pid), time.monotonic()
+    time.sleep(seconds)
+    return (cpu_time(pid) - start_cpu) / (time.monotonic() - start)
 
 
 def launcher_environment(env):
@@ -87,29 +149,99 @@ def run_redirected(stdin_bytes, via="file", args=(), env=None, stdout=None, stde
     return result.stdout, result.stderr, result.returncode
 
 
-# Started as the terminal's session leader, it runs the program as a job in its
-# own foreground process group, as a shell does, and reports on `report` what
-# happens to it: "pid N", "stopped S", "continued", "exited STATUS" (STATUS as
-# subprocess gives it: -S for a signal). Job control needs this: a stop signal
-# does nothing to a process group that no parent in the session looks after.
+def default_signals():
+    """Every signal at its default action and none blocked, as a shell gives
+    them to its jobs: Python ignores SIGPIPE and SIGXFSZ, and a test runner
+    may have left others ignored."""
+    for sig in range(1, signal.NSIG):
+        if sig not in (signal.SIGKILL, signal.SIGSTOP):
+            try:
+                signal.signal(sig, signal.SIG_DFL)
+            except (OSError, ValueError):  # 32 and 33, which the C library keeps
+                pass
+    signal.pthread_sigmask(signal.SIG_SETMASK, [])
+
+
+# Started as the terminal's session leader, it runs the program as a job, as
+# an interactive shell does: in a process group of its own, in the foreground
+# ("foreground", the terminal given to it and taken back when it stops) or not
+# ("background", as `program &`); or ("script") in the process group of a
+# script that started it with `&`, in the foreground until the script ends,
+# which leaves it in an orphaned background group ("script-ended": the
+# program starts once the script has ended). It reports on `report` what
+# happens: "pid N", "stopped S", "continued", "exited STATUS" (STATUS as
+# subprocess gives it: -S for a signal), "script ended"; and takes on
+# `commands` "fg", "bg" and "take" (the foreground back) and "end" (the script
+# ends). The program's signals are at their defaults, those the launcher's
+# own set-up left ignored or blocked (a test's preexec) aside.
 _JOB_LAUNCHER = r"""
-import os, sys
-report, command = int(sys.argv[1]), sys.argv[2:]
+import os, select, signal, sys
+report, commands, how, command = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4:]
+own_group = os.getpgrp()
+script = how.startswith("script")
+# As an interactive shell does: it must not stop itself taking the foreground.
+found = {sig: signal.signal(sig, signal.SIG_IGN)
+         for sig in (signal.SIGTTOU, signal.SIGTTIN, signal.SIGTSTP)}
+found.update({signal.SIGPIPE: signal.SIG_DFL, signal.SIGXFSZ: signal.SIG_DFL})  # Python ignores them
+
+def program(go):
+    os.read(go, 1)  # until the terminal's foreground is as it should be
+    os.close(report)
+    os.close(commands)
+    for sig, action in found.items():
+        signal.signal(sig, action)
+    os.execvp(command[0], command)
+
 go_read, go_write = os.pipe()
+end_read, end_write = os.pipe()
 pid = os.fork()
 if pid == 0:
     os.close(go_write)
+    os.close(end_write)
     os.setpgid(0, 0)
-    os.read(go_read, 1)  # until the terminal's foreground is this job
-    os.execvp(command[0], command)
+    if not script:
+        program(go_read)
+    child = os.fork()
+    if child == 0:  # the program, in the script's process group
+        program(go_read)
+    os.write(report, b"pid %d\n" % child)
+    if how == "script":
+        os.read(end_read, 1)
+    os._exit(0)
 os.close(go_read)
 os.setpgid(pid, pid)
-os.tcsetpgrp(1, pid)
-os.write(report, b"pid %d\n" % pid)
-os.close(go_write)
+job = pid
+if how != "background":
+    os.tcsetpgrp(1, job)
+if not script:
+    os.write(report, b"pid %d\n" % pid)
+if how != "script-ended":
+    os.close(go_write)
 while True:
-    _, status = os.waitpid(pid, os.WUNTRACED | os.WCONTINUED)
-    if os.WIFSTOPPED(status):
+    ready = select.select([commands], [], [], 0.005)[0]
+    for line in os.read(commands, 256).decode().split() if ready else ():
+        if line == "fg":
+            os.tcsetpgrp(1, job)
+            os.killpg(job, signal.SIGCONT)
+        elif line == "bg":
+            os.killpg(job, signal.SIGCONT)
+        elif line == "take":
+            os.tcsetpgrp(1, own_group)
+        elif line == "end":
+            os.write(end_write, b"x")
+    waited, status = os.waitpid(pid, os.WNOHANG | os.WUNTRACED | os.WCONTINUED)
+    if waited == 0:
+        continue
+    if script:
+        # The session stays, with the program orphaned in it.
+        os.tcsetpgrp(1, own_group)
+        os.write(report, b"script ended\n")
+        if how == "script-ended":
+            os.close(go_write)
+        while True:
+            signal.pause()
+    elif os.WIFSTOPPED(status):
+        os.tcsetpgrp(1, own_group)
         os.write(report, b"stopped %d\n" % os.WSTOPSIG(status))
     elif os.WIFCONTINUED(status):
         os.write(report, b"continued\n")
@@ -117,6 +249,17 @@ while True:
         os.write(report, b"exited %d\n" % os.waitstatus_to_exitcode(status))
         break
 """
+
+_PR_SET_CHILD_SUBREAPER = 36
+
+
+def adopt_orphans():
+    """Makes this process, outside the terminal's session, the parent of the
+    processes orphaned under it: a program left behind by a script is then
+    in an orphaned process group, and its exit status is still ours to see."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(_PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
 
 
 class Terminal:
@@ -130,6 +273,9 @@ class Terminal:
         self.proc = None
         self.pid = None
         self._events = None  # job mode: the launcher's reports
+        self._commands = None  # and its commands
+        self._orphaned = False  # "script": the program is this process's child once orphaned
+        self._orphan_status = None
         self._event_text = b""
         self._files = []
 
@@ -141,15 +287,17 @@ class Terminal:
 
     # ---- Starting and ending ------------------------------------------------
 
-    def start(self, stdin=None, via="file", controlling=True, job=False, preexec=None,
-              command=None, env=None):
+    def start(self, stdin=None, via="file", controlling=True, job=None, preexec=None,
+              command=None, env=None, cwd=None):
         """Starts the program with standard output and error on the terminal.
         Standard input is the terminal, or `stdin` (bytes) from a file or a
         pipe. `controlling`: the terminal becomes the controlling terminal of
-        the program's new session. `job`: the program runs as a foreground job
-        under a launcher, as from a shell. `preexec`: more set-up in the child.
-        `command`: another command line to run through the launcher instead.
-        `env`: variables to add to the program's environment."""
+        the program's new session. `job`: the program runs as a job under a
+        launcher, as from a shell, in the foreground (True or "foreground") or
+        as _JOB_LAUNCHER says for "background", "script" and "script-ended".
+        `preexec`: more set-up in the child. `command`: another command line
+        to run through the launcher instead. `env`: variables to add to the
+        program's environment. `cwd`: its working directory."""
         if stdin is None:
             source = self.slave
         elif via == "file":
@@ -161,9 +309,12 @@ class Terminal:
             source = subprocess.PIPE
         else:
             raise ValueError(via)
+        how = {True: "foreground", False: None}.get(job, job)
 
         def child_setup():
             _no_core_dumps()
+            if how is not None:
+                default_signals()
             if controlling:
                 fcntl.ioctl(1, termios.TIOCSCTTY, 0)
             if preexec is not None:
@@ -171,27 +322,65 @@ class Terminal:
 
         pass_fds = ()
         command = COMMAND if command is None else [*LAUNCHER, *command]
-        if job:
+        if how is not None:
+            if how.startswith("script"):
+                adopt_orphans()
+                self._orphaned = True
             events, report = os.pipe()
-            pass_fds = (report,)
-            command = [sys.executable, "-c", _JOB_LAUNCHER, str(report), *command]
+            commands, self._commands = os.pipe()
+            pass_fds = (report, commands)
+            command = [sys.executable, "-c", _JOB_LAUNCHER, str(report), str(commands), how,
+                       *command]
         environment = None if env is None else {**os.environ, **env}
         self.proc = subprocess.Popen(command, stdin=source, stdout=self.slave,
                                      stderr=self.slave, start_new_session=True,
                                      preexec_fn=child_setup, pass_fds=pass_fds,
-                                     env=environment)
+                                     env=environment, cwd=cwd)
         if via == "pipe" and stdin is not None:
             try:
                 self.proc.stdin.write(stdin)
             except BrokenPipeError:
                 pass
             self.proc.stdin.close()
-        if job:
+        if how is not None:
             os.close(report)
+            os.close(commands)
             self._events = events
             self.pid = int(self.next_event().split()[1])
         else:
             self.pid = self.proc.pid
+
+    # ---- Job control, as a shell does it -----------------------------------
+
+    def _command(self, line):
+        os.write(self._commands, line.encode() + b"\n")
+
+    def fg(self):
+        """The terminal given to the job, then SIGCONT, as `fg` does."""
+        self._command("fg")
+
+    def bg(self):
+        """SIGCONT, the job left in the background, as `bg` does."""
+        self._command("bg")
+
+    def take_foreground(self):
+        """The launcher takes the terminal's foreground back from the job."""
+        self._command("take")
+
+    def end_script(self):
+        """"script": the script ends, and the foreground goes back to the
+        launcher, with the program left in an orphaned group."""
+        self._command("end")
+        self.assertEvent("script ended")
+
+    def assertEvent(self, expected):
+        event = self.next_event()
+        if event != expected:
+            raise AssertionError("%r from the job launcher, not %r; output: %r"
+                                 % (event, expected, self.output))
+
+    def in_foreground(self):
+        return os.tcgetpgrp(self.master) == os.getpgid(self.pid)  # the master answers for the slave
 
     def next_event(self, timeout=TIMEOUT):
         """Job mode: the launcher's next report about the program."""
@@ -207,7 +396,20 @@ class Terminal:
         line, self._event_text = self._event_text.split(b"\n", 1)
         return line.decode()
 
+    def _reap_orphan(self, block):
+        """An orphaned program's exit status once it has ended, else None."""
+        if self._orphan_status is None:
+            try:
+                pid, status = os.waitpid(self.pid, 0 if block else os.WNOHANG)
+            except ChildProcessError:  # not ours yet: its script still runs
+                return None
+            if pid != 0:
+                self._orphan_status = os.waitstatus_to_exitcode(status)
+        return self._orphan_status
+
     def running(self):
+        if self._orphaned:
+            return self._reap_orphan(False) is None
         if self._events is None:
             return self.proc.poll() is None
         return self.proc.poll() is None and b"exited" not in self._event_text
@@ -215,6 +417,13 @@ class Terminal:
     def wait(self, timeout=TIMEOUT):
         """The program's exit status (negative: the signal that ended it)."""
         try:
+            if self._orphaned:
+                deadline = time.monotonic() + timeout
+                while self.running():
+                    if time.monotonic() > deadline:
+                        raise subprocess.TimeoutExpired(self.pid, timeout)
+                    time.sleep(0.005)
+                return self._orphan_status
             if self._events is None:
                 return self.proc.wait(timeout)
             while True:
@@ -234,10 +443,16 @@ class Terminal:
                 except ProcessLookupError:
                     pass
             self.proc.wait()
-        for fd in (self.master, self.slave, self._events):
+        if self._orphaned and self._orphan_status is None:
+            try:
+                os.kill(self.pid, 9)
+            except ProcessLookupError:
+                pass
+            self._reap_orphan(True)
+        for fd in (self.master, self.slave, self._events, self._commands):
             if fd is not None:
                 os.close(fd)
-        self.master = self.slave = self._events = None
+        self.master = self.slave = self._events = self._commands = None
         for f in self._files:
             f.close()
 
@@ -292,6 +507,11 @@ class Terminal:
     def mode(self):
         return termios.tcgetattr(self.slave)
 
+    def key_read_descriptors(self):
+        """The program's descriptors open on its controlling terminal as
+        /dev/tty, as the key read opens it."""
+        return descriptors_on(self.pid, "/dev/tty")
+
     def in_key_mode(self):
         return not self.mode()[3] & termios.ICANON
 
@@ -321,3 +541,84 @@ class Terminal:
             return struct.unpack("i", count)[0]
         finally:
             termios.tcsetattr(self.slave, termios.TCSANOW, saved)
+
+
+def children_of(pid):
+    """The processes whose parent is `pid`."""
+    children = []
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                if int(_stat_fields(int(name))[1]) == pid:
+                    children.append(int(name))
+            except (FileNotFoundError, ProcessLookupError):  # ended meanwhile
+                pass
+    return children
+
+
+def ended(pid):
+    """Whether process `pid`, not necessarily a child of this one, has ended."""
+    try:
+        return _stat_fields(pid)[0] in ("Z", "X")
+    except (FileNotFoundError, ProcessLookupError):  # gone while being read
+        return True
+
+
+class InteractiveShell:
+    """An interactive bash on a pseudo-terminal of its own, as a user meets
+    it, typed at as a user types; the program runs as its job. `directory`
+    is its working directory; `program` the program's command line in it."""
+
+    PROMPT = b"ready> "
+
+    def __init__(self, directory):
+        self.term = Terminal()
+        self.before = self.term.mode()  # before the shell starts
+        self.program = " ".join(map(shlex.quote, COMMAND))
+        env = {**os.environ, "PS1": self.PROMPT.decode(), "PS2": "", "HISTFILE": "/dev/null",
+               "TERM": "dumb"}
+        env.pop("PROMPT_COMMAND", None)
+        slave = self.term.slave
+
+        def child_setup():
+            default_signals()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        self.term.proc = subprocess.Popen(
+            ["bash", "--norc", "--noprofile", "-i"], stdin=slave, stdout=slave, stderr=slave,
+            start_new_session=True, preexec_fn=child_setup, env=launcher_environment(env),
+            cwd=directory)
+        self.term.pid = self.term.proc.pid
+        self.term.expect(self.PROMPT)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.term.close()
+
+    def type(self, line):
+        """Types `line` and Enter, and waits for its echo."""
+        self.term.send(line.encode() + b"\r")
+        self.term.expect(line.encode()[-20:])
+
+    def run(self, line):
+        """Types `line`; what it shows until the next prompt."""
+        self.type(line)
+        return self.term.expect(self.PROMPT)
+
+    def mode(self):
+        """The terminal's mode as a command run by the shell finds it."""
+        shown = self.run('echo "mode=$(stty -g)"')
+        return re.search(rb"mode=([0-9a-f:]+)", shown).group(1)
+
+    def job(self):
+        """The pid of the shell's only job."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            jobs = children_of(self.term.pid)
+            if len(jobs) == 1:
+                return jobs[0]
+            if time.monotonic() > deadline:
+                raise AssertionError("the shell has %d jobs" % len(jobs))
+            time.sleep(0.005)

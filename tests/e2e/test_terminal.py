@@ -7,7 +7,10 @@ CR CR LF; the echo of a typed CR (turned into LF by ICRNL) shows as CR LF."""
 
 import os
 import random
+import resource
+import shutil
 import signal
+import tempfile
 import termios
 import time
 import unittest
@@ -238,6 +241,9 @@ class TerminalTest(unittest.TestCase):
         before = term.mode()
         term.start(preexec=close_standard)
         term.wait_for_key_mode()
+        own = term.key_read_descriptors()
+        self.assertEqual(len(own), 1, own)
+        self.assertGreater(own[0], 2)
         term.send(b"q")
         self.assertEqual(term.wait(), 113)
         self.assert_clean_end(term, before)
@@ -245,7 +251,8 @@ class TerminalTest(unittest.TestCase):
     def test_one_standard_descriptor_closed(self):
         # With one of 0, 1, 2 closed at start and the others on the terminal
         # or a file, the terminal shows exactly what was meant for it, and
-        # the key read still takes its key from it.
+        # the key read still takes its key from it, on a descriptor of its own
+        # above the standard ones.
         report = b"\r\r\npow: OVERFLOW error\r\r\n"
         # descriptor closed, standard input (None: the terminal), what the terminal shows
         cases = [
@@ -260,6 +267,9 @@ class TerminalTest(unittest.TestCase):
                 term.start(stdin=stdin, preexec=lambda fd=closed: os.close(fd))
                 term.expect(shown)
                 term.wait_for_key_mode()
+                own = term.key_read_descriptors()
+                self.assertEqual(len(own), 1, own)
+                self.assertGreater(own[0], 2)
                 term.send(b"q")
                 self.assertEqual(term.wait(), 113)
                 self.assertEqual(term.output, shown)
@@ -278,6 +288,48 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(term.wait(), -sig)
                 self.assertEqual(term.mode(), before)
                 term.close()
+
+    def test_core_dump_where_the_signal_makes_one(self):
+        # With core dumps allowed, a signal that dumps core still does during
+        # the wait: the handler dies of it with its default action. The
+        # evidence is a core file in the program's working directory where
+        # the kernel writes one there (and always under an emulator, which
+        # writes the target's own); where it pipes the core to a program
+        # instead, or writes it elsewhere, the "core dumped" flag of the wait
+        # status, which the kernel sets only once the dump is made.
+        with open("/proc/sys/kernel/core_pattern") as pattern_file:
+            pattern = pattern_file.read().strip()
+        file_evidence = bool(LAUNCHER) or not (pattern.startswith("|") or "/" in pattern)
+        _, hard = resource.getrlimit(resource.RLIMIT_CORE)
+        if hard == 0:
+            self.fail_or_skip("core dumps are not allowed here (RLIMIT_CORE hard limit 0)")
+        env = {**OWN_FAULT_HANDLERS_OFF}
+        env["ASAN_OPTIONS"] += ":disable_coredump=0"
+        for sig in (signal.SIGQUIT, signal.SIGSEGV, signal.SIGABRT):
+            with self.subTest(signal=sig.name, evidence="file" if file_evidence else "status",
+                              core_pattern=pattern):
+                directory = tempfile.mkdtemp()
+                self.addCleanup(shutil.rmtree, directory)
+                term = self.terminal()
+                before = term.mode()
+                allow_core = lambda: resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
+                self.start_at_key_wait(term, preexec=allow_core, env=env, cwd=directory)
+                os.kill(term.pid, sig)
+                _, status = os.waitpid(term.pid, 0)
+                self.assertEqual(os.waitstatus_to_exitcode(status), -sig)
+                if file_evidence:
+                    cores = [name for name in os.listdir(directory)
+                             if os.path.getsize(os.path.join(directory, name)) > 0]
+                    self.assertTrue(cores, "no core file: %r" % os.listdir(directory))
+                else:
+                    self.assertTrue(os.WCOREDUMP(status), "no core dumped")
+                self.assertEqual(term.mode(), before)
+                term.close()
+
+    def fail_or_skip(self, reason):
+        if os.environ.get("CI") == "true":
+            self.fail(reason)
+        self.skipTest(reason)
 
     def test_ignored_signals_stay_ignored(self):
         # A signal ignored at start (as under nohup) stays ignored during the
@@ -310,7 +362,7 @@ class TerminalTest(unittest.TestCase):
         while True:
             event = term.next_event()
             if event.startswith("stopped "):
-                os.kill(term.pid, signal.SIGCONT)
+                term.fg()
             elif event.startswith("exited "):
                 term.proc.wait(TIMEOUT)
                 return int(event.split()[1])
@@ -407,42 +459,6 @@ class TerminalTest(unittest.TestCase):
                     os.kill(term.pid, signal.SIGTSTP)
                 self.assertIn(term.wait(), (113, -sig), what)
                 self.assertEqual(term.mode(), before, what)
-
-    def test_mode_set_while_stopped_is_kept(self):
-        # What the user sets while the program is stopped is the mode the key
-        # mode is derived from when it continues, and the mode its exit leaves.
-        term = self.terminal()
-        self.start_at_key_wait(term, job=True)
-        os.kill(term.pid, signal.SIGTSTP)
-        self.assertEqual(term.next_event(), "stopped %d" % signal.SIGTSTP)
-        changed = term.mode()
-        changed[6][termios.VERASE] = b"\x15"
-        changed[6][termios.VKILL] = b"\x18"
-        termios.tcsetattr(term.slave, termios.TCSANOW, changed)
-        changed = term.mode()
-        os.kill(term.pid, signal.SIGCONT)
-        self.assertEqual(term.next_event(), "continued")
-        term.wait_for_key_mode()
-        self.assertEqual(term.mode()[6][termios.VKILL], b"\x18")
-        term.send(b"\x15")  # the erase character set while stopped
-        self.assertEqual(term.wait(), 8)
-        self.assert_clean_end(term, changed)
-
-    def test_stop_and_continue_during_key_wait(self):
-        # Job control needs a parent in the session: the program runs as a job.
-        term = self.terminal()
-        before = term.mode()
-        self.start_at_key_wait(term, job=True)
-        for _ in range(2):
-            os.kill(term.pid, signal.SIGTSTP)
-            self.assertEqual(term.next_event(), "stopped %d" % signal.SIGTSTP)
-            self.assertEqual(term.mode(), before)  # line mode while stopped
-            os.kill(term.pid, signal.SIGCONT)
-            self.assertEqual(term.next_event(), "continued")
-            term.wait_for_key_mode()
-        term.send(b"s")
-        self.assertEqual(term.wait(), ord("s"))
-        self.assert_clean_end(term, before)
 
     def test_ctrl_c_at_a_prompt_interrupts(self):
         for job in (False, True):

@@ -25,6 +25,8 @@ struct NamedPoint {
 };
 
 constexpr NamedPoint points[] = {
+    {"mode_taken", platform::KeyReadPoint::mode_taken},
+    {"switched", platform::KeyReadPoint::switched},
     {"mode_restored", platform::KeyReadPoint::mode_restored},
     {"handler_restored", platform::KeyReadPoint::handler_restored},
     {"switched_back", platform::KeyReadPoint::switched_back},
