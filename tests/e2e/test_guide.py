@@ -8,7 +8,6 @@ can no longer be found fails, so that none is dropped unchecked."""
 import math
 import os
 import re
-import signal
 import struct
 import subprocess
 import tempfile
@@ -333,7 +332,7 @@ class Guide(unittest.TestCase):
             term.expect(FIRST_PROMPT)
             term.send(b"\x1a")
             self.assertEqual(term.next_event(), "stopped %d" % (status - 128))
-            os.kill(term.pid, signal.SIGCONT)
+            term.fg()
             self.assertEqual(term.next_event(), "continued")
             term.send(b"0 0\r")
             term.expect(SECOND_PROMPT)
