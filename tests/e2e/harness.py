@@ -557,11 +557,22 @@ def children_of(pid):
 
 
 def ended(pid):
-    """Whether process `pid`, not necessarily a child of this one, has ended."""
+    """Whether process `pid`, not necessarily a child of this one, has ended:
+    every thread of it, since a process whose first thread has exited shows
+    that thread as a zombie while the others still run (an emulator has
+    threads of its own)."""
     try:
-        return _stat_fields(pid)[0] in ("Z", "X")
-    except (FileNotFoundError, ProcessLookupError):  # gone while being read
+        threads = os.listdir("/proc/%d/task" % pid)
+    except (FileNotFoundError, ProcessLookupError):
         return True
+    for thread in threads:
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, thread)) as stat:
+                if stat.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X"):
+                    return False
+        except (FileNotFoundError, ProcessLookupError):  # gone while being read
+            pass
+    return True
 
 
 class InteractiveShell:

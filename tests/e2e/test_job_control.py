@@ -15,8 +15,8 @@ import termios
 import time
 import unittest
 
-from harness import (KEY_SEAM, NO_TERMINAL, RESULT_LABEL, TIMEOUT, InteractiveShell, Terminal,
-                     blocked_signals, ended, wait_for_state)
+from harness import (KEY_SEAM, LAUNCHER, NO_TERMINAL, RESULT_LABEL, TIMEOUT, InteractiveShell,
+                     Terminal, blocked_signals, ended, wait_for_state)
 
 NUMBERS = b"0 0\n3 4\n"
 RESULT_5 = RESULT_LABEL + b"5\r\r\n"
@@ -341,6 +341,15 @@ class InteractiveShellTest(unittest.TestCase):
         for sig, told in ((signal.SIGTERM, b"Terminated"), (signal.SIGHUP, b"Hangup"),
                           (signal.SIGINT, None)):
             with self.subTest(signal=sig.name):
+                if told is not None and LAUNCHER:
+                    # Under qemu-user 7.2 the emulator's first thread now and
+                    # then ends of the signal while its other thread stays
+                    # stopped, so that the job never ends (once in a CI run of
+                    # riscv64 under load); the program has no part in it, as it
+                    # catches nothing before its key read has the foreground.
+                    # JobControlTest's background start covers these signals
+                    # under the emulator.
+                    self.skipTest("qemu-user's threads under a stop and a hang-up")
                 shell = self.shell()
                 pid = self.in_background(shell)
                 shown = shell.run("kill -%s %%1" % sig.name[3:])
