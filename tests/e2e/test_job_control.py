@@ -66,6 +66,16 @@ class JobControlTest(unittest.TestCase):
         term.assertEvent("stopped %d" % sig)
         self.assertEqual(term.mode(), mode)
 
+    def assert_continued_then_stopped_by(self, term, sig, mode):
+        """Continued in the background, the program stops again with `sig`.
+        It may stop before the launcher has seen it continue: waitpid then
+        reports the stop alone, as it tells only the latest change."""
+        event = term.next_event()
+        if event == "continued":
+            event = term.next_event()
+        self.assertEqual(event, "stopped %d" % sig, term.output)
+        self.assertEqual(term.mode(), mode)
+
     def test_foreground_taken_away_during_the_wait(self):
         # The restore of a job no longer in the foreground neither stops nor fails.
         for ending, status in ENDINGS:
@@ -196,8 +206,7 @@ class JobControlTest(unittest.TestCase):
         os.kill(term.pid, signal.SIGTSTP)
         self.assert_stopped_by(term, signal.SIGTSTP, before)
         term.bg()
-        term.assertEvent("continued")
-        self.assert_stopped_by(term, signal.SIGTTIN, before)
+        self.assert_continued_then_stopped_by(term, signal.SIGTTIN, before)
         term.fg()
         term.assertEvent("continued")
         term.assertEvent("exited %d" % -signal.SIGUSR1)
@@ -260,8 +269,7 @@ class JobControlTest(unittest.TestCase):
         os.kill(term.pid, signal.SIGTSTP)
         self.assert_stopped_by(term, signal.SIGTSTP, before)
         term.bg()
-        term.assertEvent("continued")
-        self.assert_stopped_by(term, signal.SIGTTIN, before)
+        self.assert_continued_then_stopped_by(term, signal.SIGTTIN, before)
         term.fg()
         term.assertEvent("continued")
         term.wait_for_key_mode()
