@@ -70,6 +70,22 @@ def wait_for_state(pid, states, timeout=TIMEOUT):
     return True
 
 
+def wait_in_terminal_read(pid, timeout=TIMEOUT):
+    """Waits until process `pid` sleeps in a read of a terminal, the line
+    discipline's wait ("wait_woken" in /proc/PID/wchan; an emulator's own
+    read shows the same): past the read's check of the foreground, where
+    the program takes no longer being in it for a stop."""
+    deadline = time.monotonic() + timeout
+    while True:
+        with open("/proc/%d/wchan" % pid) as wchan:
+            if wchan.read() == "wait_woken":
+                return
+        if time.monotonic() > deadline:
+            raise AssertionError("process %d not in a read of the terminal within %ss"
+                                 % (pid, timeout))
+        time.sleep(0.005)
+
+
 def blocked_signals(pid):
     """The signals process `pid` blocks, as a mask (bit N-1 for signal N)."""
     with open("/proc/%d/status" % pid) as status:
@@ -169,7 +185,7 @@ def default_signals():
 # script that started it with `&`, in the foreground until the script ends,
 # which leaves it in an orphaned background group ("script-ended": the
 # program starts once the script has ended). It reports on `report` what
-# happens: "pid N", "stopped S", "continued", "exited STATUS" (STATUS as
+# happens: "pid N", "stopped S", "continued" (by its fg or bg), "exited STATUS" (STATUS as
 # subprocess gives it: -S for a signal), "script ended"; and takes on
 # `commands` "fg", "bg" and "take" (the foreground back) and "end" (the script
 # ends). The program's signals are at their defaults, those the launcher's
@@ -220,16 +236,21 @@ if how != "script-ended":
 while True:
     ready = select.select([commands], [], [], 0.005)[0]
     for line in os.read(commands, 256).decode().split() if ready else ():
+        # As a shell does, the job counts as continued once it is sent SIGCONT:
+        # waitpid tells only a job's latest change, and one that stops again or
+        # ends at once would never be reported continued.
         if line == "fg":
             os.tcsetpgrp(1, job)
             os.killpg(job, signal.SIGCONT)
+            os.write(report, b"continued\n")
         elif line == "bg":
             os.killpg(job, signal.SIGCONT)
+            os.write(report, b"continued\n")
         elif line == "take":
             os.tcsetpgrp(1, own_group)
         elif line == "end":
             os.write(end_write, b"x")
-    waited, status = os.waitpid(pid, os.WNOHANG | os.WUNTRACED | os.WCONTINUED)
+    waited, status = os.waitpid(pid, os.WNOHANG | os.WUNTRACED)
     if waited == 0:
         continue
     if script:
@@ -243,8 +264,6 @@ while True:
     elif os.WIFSTOPPED(status):
         os.tcsetpgrp(1, own_group)
         os.write(report, b"stopped %d\n" % os.WSTOPSIG(status))
-    elif os.WIFCONTINUED(status):
-        os.write(report, b"continued\n")
     else:
         os.write(report, b"exited %d\n" % os.waitstatus_to_exitcode(status))
         break

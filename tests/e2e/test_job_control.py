@@ -15,8 +15,8 @@ import termios
 import time
 import unittest
 
-from harness import (KEY_SEAM, LAUNCHER, NO_TERMINAL, RESULT_LABEL, TIMEOUT, InteractiveShell,
-                     Terminal, blocked_signals, ended, wait_for_state)
+from harness import (KEY_SEAM, NO_TERMINAL, RESULT_LABEL, TIMEOUT, InteractiveShell, Terminal,
+                     blocked_signals, ended, wait_for_state, wait_in_terminal_read)
 
 NUMBERS = b"0 0\n3 4\n"
 RESULT_5 = RESULT_LABEL + b"5\r\r\n"
@@ -53,6 +53,9 @@ class JobControlTest(unittest.TestCase):
         term.start(stdin=NUMBERS, job=job)
         term.expect(RESULT_5)
         term.wait_for_key_mode()
+        # Its read of the terminal begun, so that a test that takes the
+        # foreground away meets the wait itself, not the read's start.
+        wait_in_terminal_read(term.pid)
         return term, before
 
     def end_wait(self, term, ending):
@@ -66,15 +69,6 @@ class JobControlTest(unittest.TestCase):
         term.assertEvent("stopped %d" % sig)
         self.assertEqual(term.mode(), mode)
 
-    def assert_continued_then_stopped_by(self, term, sig, mode):
-        """Continued in the background, the program stops again with `sig`.
-        It may stop before the launcher has seen it continue: waitpid then
-        reports the stop alone, as it tells only the latest change."""
-        event = term.next_event()
-        if event == "continued":
-            event = term.next_event()
-        self.assertEqual(event, "stopped %d" % sig, term.output)
-        self.assertEqual(term.mode(), mode)
 
     def test_foreground_taken_away_during_the_wait(self):
         # The restore of a job no longer in the foreground neither stops nor fails.
@@ -206,7 +200,8 @@ class JobControlTest(unittest.TestCase):
         os.kill(term.pid, signal.SIGTSTP)
         self.assert_stopped_by(term, signal.SIGTSTP, before)
         term.bg()
-        self.assert_continued_then_stopped_by(term, signal.SIGTTIN, before)
+        term.assertEvent("continued")
+        self.assert_stopped_by(term, signal.SIGTTIN, before)
         term.fg()
         term.assertEvent("continued")
         term.assertEvent("exited %d" % -signal.SIGUSR1)
@@ -269,7 +264,8 @@ class JobControlTest(unittest.TestCase):
         os.kill(term.pid, signal.SIGTSTP)
         self.assert_stopped_by(term, signal.SIGTSTP, before)
         term.bg()
-        self.assert_continued_then_stopped_by(term, signal.SIGTTIN, before)
+        term.assertEvent("continued")
+        self.assert_stopped_by(term, signal.SIGTTIN, before)
         term.fg()
         term.assertEvent("continued")
         term.wait_for_key_mode()
@@ -343,33 +339,22 @@ class InteractiveShellTest(unittest.TestCase):
         self.assertEqual(shell.mode(), self.start_mode)
 
     def test_kill_a_job_started_in_the_background(self):
-        # bash's `kill` continues a stopped job for SIGTERM and SIGHUP only,
-        # and tells of its end; SIGINT waits, as it would for any stopped job,
-        # for `fg`, whose status then is the job's.
-        for sig, told in ((signal.SIGTERM, b"Terminated"), (signal.SIGHUP, b"Hangup"),
-                          (signal.SIGINT, None)):
+        # bash's `kill` continues a stopped job for SIGTERM and SIGHUP only;
+        # SIGINT waits, as it would for any stopped job, for `fg`, whose status
+        # then is the job's. What bash prints of the job's end is its own
+        # bookkeeping, and now and then, under load, it lists the job as
+        # stopped long after the program has ended: the program's part is to
+        # end and leave the terminal as it was.
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             with self.subTest(signal=sig.name):
-                if told is not None and LAUNCHER:
-                    # Under qemu-user 7.2 the emulator's first thread now and
-                    # then ends of the signal while its other thread stays
-                    # stopped, so that the job never ends (once in a CI run of
-                    # riscv64 under load); the program has no part in it, as it
-                    # catches nothing before its key read has the foreground.
-                    # JobControlTest's background start covers these signals
-                    # under the emulator.
-                    self.skipTest("qemu-user's threads under a stop and a hang-up")
                 shell = self.shell()
                 pid = self.in_background(shell)
-                shown = shell.run("kill -%s %%1" % sig.name[3:])
-                if told is None:
+                shell.run("kill -%s %%1" % sig.name[3:])
+                if sig == signal.SIGINT:
                     shell.run("fg")
                     self.assertIn(b"status=%d" % (128 + sig), shell.run("echo status=$?"))
                 else:
                     self.wait_until_ended(pid)
-                    deadline = time.monotonic() + TIMEOUT
-                    while told not in shown:
-                        self.assertLess(time.monotonic(), deadline, shown)
-                        shown += shell.run("jobs -l")
                 self.assertEqual(shell.mode(), self.start_mode)
                 shell.term.close()
 
