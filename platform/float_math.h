@@ -65,14 +65,19 @@ inline std::uint64_t bits_of(double value)
     return bits;
 }
 
-// 2^-126 and +inf. Positive doubles order as their bits.
-constexpr std::uint64_t smallest_normal_float_bits = std::uint64_t{0x381} << 52;
-constexpr std::uint64_t infinity_bits = std::uint64_t{0x7ff} << 52;
+// The sign and biased exponent, the top 12 bits, of 2^-126 and of +inf.
+// Positive doubles order as their bits, and both bounds are powers of two, so
+// those fields alone place a double between them.
+constexpr std::uint32_t smallest_normal_float_exponent = 0x381;
+constexpr std::uint32_t infinity_exponent = 0x7ff;
 
-// True for a double at least 2^-126 and finite; false for zero and NaN.
+// True for a double at least 2^-126 and finite; false for zero and NaN. A
+// shift and 32-bit constants, no 64-bit one to load.
 inline bool at_least_normal_float(std::uint64_t bits)
 {
-    return bits - smallest_normal_float_bits < infinity_bits - smallest_normal_float_bits;
+    const auto sign_and_exponent = static_cast<std::uint32_t>(bits >> 52);
+    return sign_and_exponent - smallest_normal_float_exponent <
+           infinity_exponent - smallest_normal_float_exponent;
 }
 
 // True where a double of at least 2^-126 lies within one ulp of a point
