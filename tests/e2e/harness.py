@@ -26,6 +26,16 @@ PROGRAM = os.environ.get(
 # "qemu-aarch64 -L /usr/aarch64-linux-gnu", say.
 LAUNCHER = shlex.split(os.environ.get("POINT_DISTANCE_LAUNCHER", ""))
 COMMAND = [*LAUNCHER, PROGRAM]
+# What `cmake --install` puts under a prefix, as the portable archive holds it.
+INSTALLED_FILES = {
+    "bin/point-distance",
+    "share/man/man1/point-distance.1",
+    "share/man/it/man1/point-distance.1",
+    "share/doc/point-distance/README.txt",
+    "share/doc/point-distance/LEGGIMI.txt",
+    "share/doc/point-distance/CHANGELOG.md",
+    "share/doc/point-distance/copyright",
+}
 # The key read alone, built with a hook that raises a signal at an exact point
 # of the wait (tests/seam): run it with POINT_DISTANCE_SEAM="POINT SIGNAL".
 KEY_SEAM = os.environ.get(

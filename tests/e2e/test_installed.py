@@ -10,23 +10,14 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import FIRST_PROMPT, NO_TERMINAL, RESULT_LABEL, SECOND_PROMPT, TIMEOUT, run_redirected
+from harness import (FIRST_PROMPT, INSTALLED_FILES, NO_TERMINAL, RESULT_LABEL, SECOND_PROMPT, TIMEOUT,
+                     run_redirected)
 
 BUILD_DIR = os.environ["POINT_DISTANCE_BUILD_DIR"]
 CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 MAN = os.environ.get("MAN", "man")
 VERSION = os.environ["POINT_DISTANCE_VERSION"]
 SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-
-INSTALLED_FILES = {
-    "bin/point-distance",
-    "share/man/man1/point-distance.1",
-    "share/man/it/man1/point-distance.1",
-    "share/doc/point-distance/README.txt",
-    "share/doc/point-distance/LEGGIMI.txt",
-    "share/doc/point-distance/CHANGELOG.md",
-    "share/doc/point-distance/copyright",
-}
 
 
 class Installed(unittest.TestCase):

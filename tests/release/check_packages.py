@@ -19,7 +19,8 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from harness import FIRST_PROMPT, NO_TERMINAL, RESULT_LABEL, SECOND_PROMPT, run_redirected  # noqa: E402
+from harness import (FIRST_PROMPT, INSTALLED_FILES, NO_TERMINAL, RESULT_LABEL,  # noqa: E402
+                     SECOND_PROMPT, run_redirected)
 import executable_header  # noqa: E402
 import version_resource  # noqa: E402
 
@@ -34,16 +35,6 @@ DEB_FILES = {
     "usr/share/doc/point-distance/changelog.gz",
     "usr/share/doc/point-distance/changelog.Debian.gz",
     "usr/share/doc/point-distance/copyright",
-}
-# The portable archive: what `cmake --install --strip` puts under a prefix.
-PORTABLE_FILES = {
-    "bin/point-distance",
-    "share/man/man1/point-distance.1",
-    "share/man/it/man1/point-distance.1",
-    "share/doc/point-distance/README.txt",
-    "share/doc/point-distance/LEGGIMI.txt",
-    "share/doc/point-distance/CHANGELOG.md",
-    "share/doc/point-distance/copyright",
 }
 ZIP_FILES = {"point-distance.exe", "README.txt", "LEGGIMI.txt", "LICENSE.txt", "CHANGELOG.md"}
 # The processor, as CMake names it, its width and its byte order, of each
@@ -251,7 +242,8 @@ def check_portable(path, version):
         check(all(m.name == name or m.name.startswith(name + "/") for m in members),
               f"every file under {name}/")
         files = {m.name[len(name) + 1:] for m in members if m.isfile()}
-        check(files == PORTABLE_FILES, "files: " + ", ".join(sorted(files)))
+        check(files == INSTALLED_FILES,  # the portable archive is an installed prefix
+              "files: " + ", ".join(sorted(files)))
         wrong = [m.name for m in members
                  if m.uid or m.gid or m.mtime != epoch or
                  m.mode != (0o755 if m.isdir() or m.name.endswith("/bin/point-distance") else 0o644)]
