@@ -51,6 +51,7 @@ foreach(language IN ITEMS en it)
             -DOUTPUT=${PROJECT_BINARY_DIR}/guide/${guide} -DLINE_END=${guide_line_end}
             -P ${PROJECT_SOURCE_DIR}/packaging/render_guide.cmake
     DEPENDS ${page} ${PROJECT_SOURCE_DIR}/packaging/render_guide.cmake
+            ${PROJECT_SOURCE_DIR}/packaging/guide.tmac
     COMMENT "Rendering the user's guide ${guide}")
   list(APPEND guides ${PROJECT_BINARY_DIR}/guide/${guide})
 endforeach()
