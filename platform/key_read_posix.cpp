@@ -34,9 +34,10 @@ void at(KeyReadPoint /*point*/) {}
 // guarded signals blocked (in the wait, or in a handler, which blocks them at
 // once itself where an emulator does not apply sa_mask), so that a handler
 // always finds the modes and the flag in agreement. g_switched is 0 only while
-// the terminal is in the saved mode (or left alone in the background), and
-// once an ending signal has come (g_ending) nothing switches it again.
-// g_mode_saved: a mode to give back has been taken in this wait.
+// the program has nothing to put back: the terminal in the saved mode, left
+// alone in the background, or set by someone else since; once an ending
+// signal has come (g_ending) nothing switches it again. g_mode_saved: a mode
+// to give back has been taken in this wait.
 int g_terminal = -1;
 termios g_saved_mode{};
 termios g_key_mode{};
@@ -135,9 +136,13 @@ void set_signal_mask(int how, int signal_number)
     sigprocmask(how, &set, nullptr);
 }
 
-// The saved mode back, with SIGTTOU blocked: the kernel then lets a process
-// outside the foreground set the mode, so that a restore never stops the
-// program (a background job) nor fails with EIO (an orphaned one).
+// The saved mode back, where the terminal is still in the key mode: where it
+// is not, someone else has set it since the program switched it (a shell that
+// put its own mode back when the program stopped, or a user's stty), and that
+// mode stands, since only what the program changed is the program's to undo.
+// With SIGTTOU blocked: the kernel then lets a process outside the foreground
+// set the mode, so that a restore never stops the program (a background job)
+// nor fails with EIO (an orphaned one).
 void restore_mode()
 {
     sigset_t previous{};
@@ -145,7 +150,10 @@ void restore_mode()
     sigemptyset(&tty_output);
     sigaddset(&tty_output, SIGTTOU);
     sigprocmask(SIG_BLOCK, &tty_output, &previous);
-    (void)set_mode(g_saved_mode);
+    termios current{};
+    if (tcgetattr(g_terminal, &current) == 0 && is_key_mode(current)) {
+        (void)set_mode(g_saved_mode);
+    }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 

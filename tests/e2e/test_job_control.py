@@ -247,6 +247,29 @@ class JobControlTest(unittest.TestCase):
         self.assertEqual(term.mode(), cooked)
         self.assertEqual(term.drain(), b"")
 
+    def test_sigstop_then_the_shell_exits(self):
+        # SIGSTOP leaves the terminal in the key mode. The shell exits: the
+        # kernel sends the orphaned job SIGHUP and SIGCONT. A shell that put
+        # its own mode back first keeps it; one that left the terminal as it
+        # found it leaves the key mode, which the program puts back.
+        for shell_mode_set in (True, False):
+            with self.subTest(shell_mode_set=shell_mode_set):
+                term, before = self.at_key_wait()
+                os.kill(term.pid, signal.SIGSTOP)
+                term.assertEvent("stopped %d" % signal.SIGSTOP)
+                left = before
+                if shell_mode_set:
+                    left = list(before)
+                    left[6] = list(before[6])
+                    left[6][termios.VERASE] = b"\x08"
+                    termios.tcsetattr(term.slave, termios.TCSANOW, left)
+                    left = term.mode()
+                os.killpg(term.pid, signal.SIGHUP)
+                os.killpg(term.pid, signal.SIGCONT)
+                term.assertEvent("exited %d" % -signal.SIGHUP)
+                self.assertEqual(term.mode(), left)
+                term.close()
+
     def test_sigcont_alone_changes_nothing(self):
         # A SIGCONT with no stop before it finds the key mode it set: the mode
         # to give back stays the one from before the wait.
