@@ -34,12 +34,15 @@ void at(KeyReadPoint /*point*/) {}
 // guarded signals blocked (in the wait, or in a handler, which blocks them at
 // once itself where an emulator does not apply sa_mask), so that a handler
 // always finds the modes and the flag in agreement. g_switched is 0 only while
-// the terminal is in the saved mode (or left alone in the background), and
-// once an ending signal has come (g_ending) nothing switches it again.
+// the program has nothing to put back: the terminal in the saved mode, left
+// alone in the background, or set by someone else since; once an ending
+// signal has come (g_ending) nothing switches it again. g_mode_saved: a mode
+// to give back has been taken in this wait.
 int g_terminal = -1;
 termios g_saved_mode{};
 termios g_key_mode{};
 volatile std::sig_atomic_t g_switched = 0;
+volatile std::sig_atomic_t g_mode_saved = 0;
 volatile std::sig_atomic_t g_ending = 0;
 volatile std::sig_atomic_t g_erase = _POSIX_VDISABLE; // the saved mode's erase character
 sigset_t g_guarded{};
@@ -89,10 +92,14 @@ termios key_mode_of(const termios& mode)
     return key_mode;
 }
 
-// Whether `mode` already has all that the key mode turns off, as the key mode
-// set before a SIGSTOP still has at SIGCONT. Told by the flags rather than by
-// a copy of the mode read back once set: a SIGSTOP between the setting and the
-// reading back would let a mode set while stopped pass for the key mode.
+// Whether `mode` already has all that the key mode turns off: the program's
+// key mode, as it still is after a SIGSTOP or as a shell sets it again at
+// `fg`, and any as raw, which is taken for it (the mode from before the wait
+// put back over someone else's raw mode does less harm than the key mode left
+// for good). Told by the flags rather than by a copy of the mode read
+// back once set: a SIGSTOP between the setting and the reading back would let
+// a mode set while stopped pass for the key mode; and the key mode with, say,
+// a new erase character set while stopped is still the key mode.
 bool is_key_mode(const termios& mode)
 {
     const termios key_mode = key_mode_of(mode);
@@ -106,6 +113,7 @@ void save_mode(const termios& mode)
     g_saved_mode = mode;
     g_key_mode = key_mode_of(mode);
     g_erase = mode.c_cc[VERASE];
+    g_mode_saved = 1;
 }
 
 bool set_mode(const termios& mode)
@@ -128,9 +136,13 @@ void set_signal_mask(int how, int signal_number)
     sigprocmask(how, &set, nullptr);
 }
 
-// The saved mode back, with SIGTTOU blocked: the kernel then lets a process
-// outside the foreground set the mode, so that a restore never stops the
-// program (a background job) nor fails with EIO (an orphaned one).
+// The saved mode back, where the terminal is still in the key mode: where it
+// is not, someone else has set it since the program switched it (a shell that
+// put its own mode back when the program stopped, or a user's stty), and that
+// mode stands, since only what the program changed is the program's to undo.
+// With SIGTTOU blocked: the kernel then lets a process outside the foreground
+// set the mode, so that a restore never stops the program (a background job)
+// nor fails with EIO (an orphaned one).
 void restore_mode()
 {
     sigset_t previous{};
@@ -138,19 +150,26 @@ void restore_mode()
     sigemptyset(&tty_output);
     sigaddset(&tty_output, SIGTTOU);
     sigprocmask(SIG_BLOCK, &tty_output, &previous);
-    (void)set_mode(g_saved_mode);
+    termios current{};
+    if (tcgetattr(g_terminal, &current) == 0 && is_key_mode(current)) {
+        (void)set_mode(g_saved_mode);
+    }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 bool in_foreground() { return tcgetpgrp(g_terminal) == getpgrp(); }
 
 // With the guarded signals blocked, in the foreground only: the terminal's mode
-// as it is now becomes the mode to give back, unless it is still in the key
-// mode (a SIGCONT with nothing changed meanwhile), and the terminal is
-// switched to the key mode made from it. In the background the terminal is
-// left alone: the next read stops the program with SIGTTIN, and SIGCONT brings
-// it here again. `again`: after a stop, not the wait's first switch. False when
-// the terminal cannot be read or set.
+// as it is now becomes the mode to give back, and the terminal is switched to
+// the key mode made from it. After a stop, a key mode found is the program's
+// own and no mode a user chose: still set after a SIGSTOP (or a SIGCONT with
+// no stop), or set again at `fg` by a shell that keeps the mode it found when
+// it saw the job stop (ksh93), which in a pipeline it can take before the
+// program has put the terminal back. The mode to give back then stays the one
+// from before the wait, and the terminal counts as switched. In the background
+// the terminal is left alone: the next read stops the program with SIGTTIN,
+// and SIGCONT brings it here again. `again`: after a stop, not the wait's
+// first switch. False when the terminal cannot be read or set.
 bool switch_if_foreground(bool again)
 {
     if (g_ending != 0 || !in_foreground()) {
@@ -163,7 +182,8 @@ bool switch_if_foreground(bool again)
     if (!again) {
         at(KeyReadPoint::mode_taken);
     }
-    if (g_switched != 0 && is_key_mode(current)) {
+    if (again && g_mode_saved != 0 && is_key_mode(current)) {
+        g_switched = 1;
         return true;
     }
     save_mode(current);
@@ -299,6 +319,7 @@ public:
         g_terminal = terminal;
         g_ending = 0;
         g_switched = 0;
+        g_mode_saved = 0;
         for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
             struct sigaction current {};
             if (sigismember(&g_guarded, signal_number) == 1 &&

@@ -604,20 +604,34 @@ def ended(pid):
     return True
 
 
+# How each shell starts interactive, with no start-up file of the user's.
+SHELL_COMMANDS = {
+    "bash": ["bash", "--norc", "--noprofile", "-i"],
+    "ksh93": ["ksh93", "-i"],
+}
+
+
 class InteractiveShell:
-    """An interactive bash on a pseudo-terminal of its own, as a user meets
-    it, typed at as a user types; the program runs as its job. `directory`
-    is its working directory; `program` the program's command line in it."""
+    """An interactive shell (bash unless `shell` names another of
+    SHELL_COMMANDS) on a pseudo-terminal of its own, as a user meets it,
+    typed at as a user types; the program runs as its job. `directory` is its
+    working directory; `program` the program's command line in it."""
 
     PROMPT = b"ready> "
 
-    def __init__(self, directory):
+    def __init__(self, directory, shell="bash"):
         self.term = Terminal()
         self.before = self.term.mode()  # before the shell starts
         self.program = " ".join(map(shlex.quote, COMMAND))
+        # A Korn shell's start-up file, which sets the prompt again where
+        # the shell sets its own for root.
+        start_file = os.path.join(directory, ".shrc")
+        with open(start_file, "w") as start:
+            start.write("PS1='%s'\n" % self.PROMPT.decode())
         env = {**os.environ, "PS1": self.PROMPT.decode(), "PS2": "", "HISTFILE": "/dev/null",
-               "TERM": "dumb"}
-        env.pop("PROMPT_COMMAND", None)
+               "TERM": "dumb", "ENV": start_file}
+        for name in ("PROMPT_COMMAND", "EDITOR", "VISUAL"):
+            env.pop(name, None)
         slave = self.term.slave
 
         def child_setup():
@@ -625,7 +639,7 @@ class InteractiveShell:
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
         self.term.proc = subprocess.Popen(
-            ["bash", "--norc", "--noprofile", "-i"], stdin=slave, stdout=slave, stderr=slave,
+            SHELL_COMMANDS[shell], stdin=slave, stdout=slave, stderr=slave,
             start_new_session=True, preexec_fn=child_setup, env=launcher_environment(env),
             cwd=directory)
         self.term.pid = self.term.proc.pid
@@ -651,6 +665,35 @@ class InteractiveShell:
         """The terminal's mode as a command run by the shell finds it."""
         shown = self.run('echo "mode=$(stty -g)"')
         return re.search(rb"mode=([0-9a-f:]+)", shown).group(1)
+
+    def command_mode(self):
+        """The terminal's mode as a command run by the shell finds it, read
+        while `cat` waits in its read of the terminal, then ended. Typed with
+        a newline, which ends the line whether or not the terminal turns
+        Enter's carriage return into one."""
+        self.term.send(b"cat\n")
+        cat = self.child([b"cat"])
+        wait_in_terminal_read(cat)
+        mode = self.term.mode()
+        os.kill(cat, signal.SIGTERM)
+        self.term.expect(self.PROMPT)
+        return mode
+
+    def child(self, argv):
+        """The pid of the shell's child that runs `argv` (a list of bytes),
+        once it has started."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            for pid in children_of(self.term.pid):
+                try:
+                    with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
+                        if cmdline.read().split(b"\0")[:-1] == argv:
+                            return pid
+                except (FileNotFoundError, ProcessLookupError):  # ended meanwhile
+                    pass
+            if time.monotonic() > deadline:
+                raise AssertionError("the shell runs no %r" % argv)
+            time.sleep(0.005)
 
     def job(self):
         """The pid of the shell's only job."""

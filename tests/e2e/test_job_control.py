@@ -4,8 +4,9 @@ job (its own process group, the foreground given and taken back, signals at
 their defaults): started in the background, the foreground taken away, every
 stop signal and SIGCONT, and an orphaned process group, as a script that
 started it with `&` and ended leaves it; under the harness's job launcher,
-and under a real interactive bash. The terminal's mode is checked after each,
-and while the program is stopped."""
+and under a real interactive bash (and ksh93, which sets a stopped job's mode
+again at `fg`). The terminal's mode is checked after each, and while the
+program is stopped."""
 
 import os
 import shutil
@@ -15,8 +16,9 @@ import termios
 import time
 import unittest
 
-from harness import (KEY_SEAM, NO_TERMINAL, RESULT_LABEL, TIMEOUT, InteractiveShell, Terminal,
-                     blocked_signals, ended, wait_for_state, wait_in_terminal_read)
+from harness import (COMMAND, KEY_SEAM, NO_TERMINAL, RESULT_LABEL, SHELL_COMMANDS, TIMEOUT,
+                     InteractiveShell, Terminal, blocked_signals, ended, wait_for_state,
+                     wait_in_terminal_read)
 
 NUMBERS = b"0 0\n3 4\n"
 RESULT_5 = RESULT_LABEL + b"5\r\r\n"
@@ -245,6 +247,29 @@ class JobControlTest(unittest.TestCase):
         self.assertEqual(term.mode(), cooked)
         self.assertEqual(term.drain(), b"")
 
+    def test_sigstop_then_the_shell_exits(self):
+        # SIGSTOP leaves the terminal in the key mode. The shell exits: the
+        # kernel sends the orphaned job SIGHUP and SIGCONT. A shell that put
+        # its own mode back first keeps it; one that left the terminal as it
+        # found it leaves the key mode, which the program puts back.
+        for shell_mode_set in (True, False):
+            with self.subTest(shell_mode_set=shell_mode_set):
+                term, before = self.at_key_wait()
+                os.kill(term.pid, signal.SIGSTOP)
+                term.assertEvent("stopped %d" % signal.SIGSTOP)
+                left = before
+                if shell_mode_set:
+                    left = list(before)
+                    left[6] = list(before[6])
+                    left[6][termios.VERASE] = b"\x08"
+                    termios.tcsetattr(term.slave, termios.TCSANOW, left)
+                    left = term.mode()
+                os.killpg(term.pid, signal.SIGHUP)
+                os.killpg(term.pid, signal.SIGCONT)
+                term.assertEvent("exited %d" % -signal.SIGHUP)
+                self.assertEqual(term.mode(), left)
+                term.close()
+
     def test_sigcont_alone_changes_nothing(self):
         # A SIGCONT with no stop before it finds the key mode it set: the mode
         # to give back stays the one from before the wait.
@@ -296,15 +321,20 @@ def wait_for_file(path, empty=False):
 
 
 class InteractiveShellTest(unittest.TestCase):
-    """The same under a real interactive bash, with the terminal's mode as
-    the shell's next command finds it."""
+    """The same under a real interactive shell, bash unless a test names
+    another, with the terminal's mode as the shell's next command finds it."""
 
-    def shell(self):
+    def shell(self, name="bash"):
+        if shutil.which(SHELL_COMMANDS[name][0]) is None:
+            message = "%s is not installed" % name
+            if os.environ.get("POINT_DISTANCE_STRICT") == "1":
+                self.fail(message)
+            self.skipTest(message)
         directory = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, directory)
         with open(os.path.join(directory, "numbers"), "wb") as numbers:
             numbers.write(NUMBERS)
-        shell = InteractiveShell(directory)
+        shell = InteractiveShell(directory, name)
         self.addCleanup(shell.term.close)
         self.directory = directory
         self.start_mode = shell.mode()
@@ -389,6 +419,30 @@ class InteractiveShellTest(unittest.TestCase):
         shell.term.expect(shell.PROMPT)
         shell.type("fg")
         self.end_with_q(shell)
+
+    def test_stopped_pipeline_under_a_shell_that_sets_its_mode_again(self):
+        # ksh93 takes a job's terminal mode when it sees the job stop, and
+        # sets it again at `fg`. SIGTSTP to `program < numbers | cat` stops
+        # cat at once, often before the program has put the terminal back:
+        # the mode taken is then the key mode. Stopping cat first, and the
+        # program once ksh93 is back at its prompt, makes that order certain.
+        # At `fg` the key mode is no mode to give back.
+        shell = self.shell("ksh93")
+        before = shell.command_mode()
+        shell.type(shell.program + " < numbers | cat")
+        shell.term.wait_for_key_mode()
+        pid = shell.child([os.fsencode(word) for word in COMMAND])
+        wait_in_terminal_read(pid)
+        os.kill(shell.child([b"cat"]), signal.SIGTSTP)
+        shell.term.expect(shell.PROMPT)
+        os.kill(pid, signal.SIGTSTP)
+        self.assertTrue(wait_for_state(pid, "T"), "the program never stops")
+        shell.type("fg")
+        wait_in_terminal_read(pid)  # continued, and switched
+        shell.term.send(b"q")
+        self.wait_until_ended(pid)
+        shell.term.expect(shell.PROMPT)
+        self.assertEqual(shell.command_mode(), before)
 
     def test_script_that_starts_it_and_ends(self):
         # The program waits in key mode when the script ends; then the key,
