@@ -196,17 +196,47 @@ int utf8_lead(int code)
     return 0xf0 | (code >> 18);
 }
 
+// kitty's keys that type no character have codes of their own in the
+// private-use area (57344 up). The keypad's keys give their characters, as in
+// either keypad mode (KP_0 to KP_9, then . / * - + Enter = and the
+// separator); the modifier and lock keys alone, which kitty reports when told
+// to report every key, do not end the wait, as on a console; the rest (F13 to
+// F35, the keypad's cursor keys and its 5 with Num Lock off, the media keys,
+// Print Screen, Pause, Menu) give 0, as function keys do.
+int kitty_key(int code)
+{
+    constexpr int caps_lock = 57358;
+    constexpr int num_lock = 57360;
+    constexpr int keypad_0 = 57399;
+    constexpr int keypad_separator = 57416;
+    constexpr int left_shift = 57441;
+    constexpr int level5_shift = 57454;
+    if (code >= keypad_0 && code <= keypad_separator) {
+        return "0123456789./*-+\r=,"[code - keypad_0];
+    }
+    if ((code >= caps_lock && code <= num_lock) || (code >= left_shift && code <= level5_shift)) {
+        return not_a_key;
+    }
+    return special_key;
+}
+
 // What a console gives for the key whose character is `code` (Shift already
 // applied), with Ctrl held or not. Ctrl makes the control code of @, A to Z,
 // [ \ ] ^ _ and a to z (0 to 31), LF of Return and DEL of Backspace, as a
 // console's keyboard layout does; with any other key (digits, space, Tab,
 // punctuation) it adds nothing, as Alt and the logo and lock keys never do.
 // Backspace, sent as 8 or as DEL, gives 8. Code points that are not
-// characters give 0 as a function key does: surrogates, the private-use
-// ones, where kitty puts its function keys (57344 up), and those beyond
-// Unicode. Others beyond ASCII give their UTF-8 form's first byte.
+// characters give 0 as a function key does: surrogates, the rest of the
+// private-use ones and those beyond Unicode. Others beyond ASCII give their
+// UTF-8 form's first byte.
 int key_character(int code, bool ctrl)
 {
+    constexpr int private_use_first = 0xe000;
+    constexpr int private_use_last = 0xf8ff;
+    constexpr int surrogate_first = 0xd800;
+    if (code >= private_use_first && code <= private_use_last) {
+        return kitty_key(code);
+    }
     if (code == backspace || code == del) {
         return ctrl ? del : backspace;
     }
@@ -216,7 +246,10 @@ int key_character(int code, bool ctrl)
     if (ctrl && code == carriage_return) {
         return line_feed;
     }
-    if ((code >= 0xd800 && code <= 0xf8ff) || code >= Parameters::too_large) {
+    if (code >= surrogate_first && code < private_use_first) {
+        return special_key;
+    }
+    if (code >= Parameters::too_large) {
         return special_key;
     }
     return signed_byte(utf8_lead(code));
@@ -230,8 +263,11 @@ int key_character(int code, bool ctrl)
 //   event type (m:event) and the text as a third field.
 // m is 1 plus the modifiers' bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Super or Meta,
 // and for kitty 16 Hyper, 32 Meta, 64 Caps Lock, 128 Num Lock. Only Ctrl
-// changes the result (key_character()); Shift is in the code already, or in
-// kitty's shifted key where given. A release (event 3) is no key press.
+// changes the result (key_character()). Shift is in the code already in the
+// ~ form; in the u form it is in kitty's shifted key where given, and
+// otherwise, since kitty and foot send a letter's base key, Shift with a to z
+// gives A to Z (a u form with the shifted code already in it, xterm's, has
+// A to Z there). A release (event 3) is no key press.
 // Any other CSI sequence is a cursor, editing or function key: 0.
 int modified_key(const Parameters& parameters, int final_byte)
 {
@@ -252,9 +288,16 @@ int modified_key(const Parameters& parameters, int final_byte)
         if (parameters.at(1, 1) == release) {
             return not_a_key;
         }
-        const int shifted = parameters.at(0, 1);
-        const bool use_shifted = (modifiers & shift) != 0 && shifted != Parameters::absent;
-        return key_character(use_shifted ? shifted : parameters.at(0, 0), with_ctrl);
+        int code = parameters.at(0, 0);
+        if ((modifiers & shift) != 0) {
+            const int shifted = parameters.at(0, 1);
+            if (shifted != Parameters::absent) {
+                code = shifted;
+            } else if (code >= 'a' && code <= 'z') {
+                code -= 'a' - 'A'; // kitty's base key, its Shift apart
+            }
+        }
+        return key_character(code, with_ctrl);
     }
     return special_key;
 }

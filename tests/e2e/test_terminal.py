@@ -569,11 +569,19 @@ SEQUENCES = [
     # kitty's sub-parameters: the shifted key, taken with Shift; the base key;
     # a key repeat; the text as a third field.
     (b"\x1b[97:65;2u", 65), (b"\x1b[97:65;1u", 97), (b"\x1b[97::97;5u", 1),
+    # Without the shifted key, kitty's base key with Shift: a letter's capital;
+    # another key stays as sent, since its shifted character is the layout's.
+    (b"\x1b[97;2u", 65), (b"\x1b[97;4u", 65), (b"\x1b[97;6u", 1), (b"\x1b[49;2u", 49),
     (b"\x1b[97;5:2u", 1), (b"\x1b[97;5:1u", 1), (b"\x1b[97;1;97u", 97),
     (b"\x1b[1081;5u", 208),  # a Cyrillic letter: its UTF-8 form's first byte
-    # Not characters: kitty's function keys (private use, 57344 up), a
-    # surrogate, a code beyond Unicode, no code, a private marker.
-    (b"\x1b[57376u", 0), (b"\x1b[57399;5u", 0), (b"\x1b[55296u", 0), (b"\x1b[1114112u", 0),
+    # kitty's keys without a character (private use, 57344 up): the keypad's
+    # give their characters (0, Enter, + with Num Lock, the separator), the
+    # others 0 (F13, Menu, the keypad's Left and its 5 with Num Lock off).
+    (b"\x1b[57399u", ord("0")), (b"\x1b[57414u", 13), (b"\x1b[57413;129u", ord("+")),
+    (b"\x1b[57416u", ord(",")), (b"\x1b[57376u", 0), (b"\x1b[57363u", 0), (b"\x1b[57417u", 0),
+    (b"\x1b[57427u", 0), (b"\x1b[57344u", 0),
+    # Not characters: a surrogate, a code beyond Unicode, no code, a private marker.
+    (b"\x1b[55296u", 0), (b"\x1b[1114112u", 0),
     (b"\x1b[99999999999u", 0), (b"\x1b[u", 0), (b"\x1b[;5u", 0), (b"\x1b[?97u", 0),
     (b"\x1b[>97;5u", 0),
 ]
@@ -593,19 +601,23 @@ class KeySequenceTest(unittest.TestCase):
                     self.assertEqual(term.mode(), before)
                     self.assertEqual(term.unread_input(), 1, "not the next key alone left queued")
 
-    def test_key_release_is_not_a_key(self):
-        # kitty's release events (event type 3) do not end the wait, as a
-        # console skips key releases: the key after them does.
-        for release in (b"\x1b[97;1:3u", b"\x1b[97;5:3u", b"\x1b[13;3:3u", b"\x9b97;1:3u"):
-            with self.subTest(release=release):
+    def test_release_and_modifier_keys_are_no_key_press(self):
+        # kitty's release events (event type 3), and its modifier and lock
+        # keys pressed alone (Left Shift, Left Ctrl, Right Alt, ISO Level 5
+        # Shift, Caps Lock, Num Lock), do not end the wait, as a console
+        # skips key releases and those keys: the key after them does.
+        for sent in (b"\x1b[97;1:3u", b"\x1b[97;5:3u", b"\x1b[13;3:3u", b"\x9b97;1:3u",
+                     b"\x1b[57441u", b"\x1b[57442;5u", b"\x1b[57449;3u", b"\x1b[57454u",
+                     b"\x1b[57358;65u", b"\x1b[57360;129u"):
+            with self.subTest(sent=sent):
                 with Terminal() as term:
                     before = term.mode()
                     term.start(stdin=NUMBERS)
                     term.expect(RESULT_5)
                     term.wait_for_key_mode()
-                    term.send(release)
+                    term.send(sent)
                     time.sleep(GRACE)
-                    self.assertTrue(term.running(), "a key release ended the wait")
+                    self.assertTrue(term.running(), "ended without a key press")
                     term.send(b"q")
                     self.assertEqual(term.wait(), 113)
                     self.assertEqual(term.mode(), before)
