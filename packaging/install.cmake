@@ -5,8 +5,8 @@
 include(GNUInstallDirs)
 
 # The manual pages, and the user's guide rendered from them at build time:
-# README.txt in English, LEGGIMI.txt in Italian. The README.md at the root is
-# the developers' and goes in no package.
+# README.txt in English, LEGGIMI.txt in Italian. The README.md at the root and
+# docs/ are the developers' and go in no package.
 # The guide is built and installed unless POINT_DISTANCE_GUIDE is OFF, and
 # then the user-guide target and the packages fail: without groff a build
 # that would install it stops at once instead of leaving it out.
@@ -51,6 +51,7 @@ foreach(language IN ITEMS en it)
             -DOUTPUT=${PROJECT_BINARY_DIR}/guide/${guide} -DLINE_END=${guide_line_end}
             -P ${PROJECT_SOURCE_DIR}/packaging/render_guide.cmake
     DEPENDS ${page} ${PROJECT_SOURCE_DIR}/packaging/render_guide.cmake
+            ${PROJECT_SOURCE_DIR}/packaging/guide.tmac
     COMMENT "Rendering the user's guide ${guide}")
   list(APPEND guides ${PROJECT_BINARY_DIR}/guide/${guide})
 endforeach()

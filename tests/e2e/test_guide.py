@@ -30,7 +30,7 @@ PAGES = {
                "Backspace": b"\x7f"},
         group=r"Enter, Esc, Tab", special=r"F1 to F12",
         interrupt="Ctrl+C at a prompt", suspend="Ctrl+Z at a prompt",
-        status_section=("EXIT STATUS", "REDIRECTED INPUT")),
+        status_section=("EXIT STATUS", "ENVIRONMENT"), first_heading="NAME"),
     "LEGGIMI.txt": dict(
         quotes=("\u00ab", "\u00bb"), reads_as="viene letto come", writes="",
         number_table=("digitato", "letto come"),
@@ -42,7 +42,7 @@ PAGES = {
                "Backspace": b"\x7f"},
         group=r"Invio, Esc, Tab", special=r"da F1 a F12",
         interrupt="Ctrl+C durante una richiesta", suspend="Ctrl+Z durante una richiesta",
-        status_section=("STATO D'USCITA", "INPUT REINDIRIZZATO")),
+        status_section=("STATO D'USCITA", "AMBIENTE"), first_heading="NOME"),
 }
 
 NUMBER = r"-?[0-9.]+"
@@ -80,7 +80,8 @@ def table(text, header):
 
 def transcripts(text):
     """The example blocks that start with a shell prompt: lists of lines,
-    without their indentation."""
+    without their indentation. An empty line inside a block, with the block
+    going on after it at the same indentation, is one of its lines."""
     lines = text.splitlines()
     blocks = []
     i = 0
@@ -91,9 +92,12 @@ def transcripts(text):
             continue
         indent = found.group(1)
         block = []
-        while i < len(lines) and lines[i].startswith(indent) and lines[i].strip():
+        while i < len(lines) and lines[i].startswith(indent):
             block.append(lines[i][len(indent):])
             i += 1
+            if i + 1 < len(lines) and not lines[i].strip() and lines[i + 1].startswith(indent):
+                block.append("")
+                i += 1
         blocks.append(block)
     return blocks
 
@@ -147,6 +151,26 @@ class Guide(unittest.TestCase):
                 else:
                     stdin = quoted.encode()
                 self.assert_reads_as(stdin, numbers.split())
+
+    def test_plain_text(self):
+        # A text file as such: no manual page's header or footer line around
+        # it, and left-aligned, with no blanks stretching a line of the running
+        # text (the body's paragraphs, and the items of its lists, after their
+        # tags) but the two that follow a sentence's end.
+        for text, words in self.each_page():
+            lines = text.splitlines()
+            self.assertEqual(lines[0], words["first_heading"])
+            self.assertTrue(lines[-1].startswith(" "), lines[-1])
+            self.assertNotIn("POINT-DISTANCE(1)", text)
+            stretched = []
+            for line in lines:
+                indentation = len(line) - len(line.lstrip(" "))
+                if indentation not in (7, 14):
+                    continue  # headings, and the examples' blocks (11)
+                running = re.sub(r"^\d+\.\s+", "", line.strip()).replace(RESULT_LABEL.decode(), "")
+                if re.search(r"(?<![.?!)\u201d\u00bb])  |   ", running):
+                    stretched.append(line)
+            self.assertEqual(stretched, [])
 
     def test_number_table(self):
         for text, words in self.each_page():
@@ -226,35 +250,51 @@ class Guide(unittest.TestCase):
         self.addCleanup(term.close)
         return term
 
-    def test_typical_run(self):
-        # Typed at a terminal as the page says; the screen as the page shows it.
+    def test_runs_at_a_terminal(self):
+        # Each run the page shows at a terminal, typed as it shows: what
+        # follows a prompt on the prompt's line is typed, with Enter, unless the
+        # result line follows it there. The screen as the page shows it; the
+        # typical run's key is the one the page says is pressed, and its status
+        # the one echo $? shows.
         for text, words in self.each_page():
             runs = [b for b in transcripts(text) if any(
                 line.startswith(FIRST_PROMPT.decode()) for line in b)]
-            self.assertEqual(len(runs), 1, runs)
-            run = runs[0]
-            self.assertEqual(run[0], "$ point-distance")
-            first, second, result = run[1:4]
-            self.assertEqual(run[4], "$ echo $?")
-            status = int(run[5])
+            self.assertEqual(len(runs), 4, runs)
             key = re.search("%s %s(.)%s" % (words["presses"], *words["quotes"]), prose(text))
             self.assertIsNotNone(key)
-            typed_first = first[len(FIRST_PROMPT):].encode()
-            typed_second = second[len(SECOND_PROMPT):].encode()
-            term = self.terminal()
-            term.start()
-            term.expect(FIRST_PROMPT)
-            term.send(typed_first + b"\r")
-            term.expect(SECOND_PROMPT)
-            term.send(typed_second + b"\r")
-            term.expect(RESULT_LABEL)
-            term.expect(b"\r\n")
-            term.wait_for_key_mode()
-            term.send(key.group(1).encode())
-            self.assertEqual(term.wait(), status)
-            # Each line as shown; the terminal turns the program's CR LF into CR CR LF.
-            screen = term.output.replace(b"\r\r\n", b"\r\n").decode().split("\r\n")
-            self.assertEqual(screen, [first, second, result, ""])
+            typical = [run for run in runs if "$ echo $?" in run]
+            self.assertEqual(len(typical), 1, runs)
+            for run in runs:
+                with self.subTest(run=run[1]):
+                    self.run_at_a_terminal(run, key.group(1).encode(), run is typical[0])
+
+    def run_at_a_terminal(self, run, key, typical):
+        self.assertEqual(run[0], "$ point-distance")
+        screen = run[1:]
+        status = None
+        if typical:
+            self.assertEqual(screen[-2:-1], ["$ echo $?"])
+            status = int(screen[-1])
+            screen = screen[:-2]
+        term = self.terminal()
+        term.start()
+        for prompt in (FIRST_PROMPT, SECOND_PROMPT):
+            line = next(line for line in screen if line.startswith(prompt.decode()))
+            typed = line[len(prompt):]
+            if typed.startswith(RESULT_LABEL.decode()):
+                break
+            term.expect(prompt)
+            term.send(typed.encode() + b"\r")
+        term.expect(RESULT_LABEL)
+        term.expect(b"\r\n")
+        term.wait_for_key_mode()
+        term.send(key)
+        exit_status = term.wait()
+        if status is not None:
+            self.assertEqual(exit_status, status)
+        # Each line as shown; the terminal turns the program's CR LF into CR CR LF.
+        shown = term.output.replace(b"\r\r\n", b"\r\n").decode().split("\r\n")
+        self.assertEqual(shown, screen + [""])
 
     def key_claims(self, text, words):
         """(bytes typed at the key wait, exit status) for each key the exit
@@ -279,8 +319,9 @@ class Guide(unittest.TestCase):
                 claims.add((typed, int(status)))
         for letter, status in re.findall(r"Ctrl\+([A-Z]) (\d+)", section):
             claims.add((bytes([ord(letter) - 64]), int(status)))
-        # Not the terminals that send Alt as the eighth bit: "gives 195 instead".
-        alt = r"Alt\+([a-z]) %s (\d+)(?![\d ]*instead)" % words["gives"]
+        # "Alt+x gives 120.", not the terminals that send Alt as the eighth bit
+        # ("Alt+x gives 195 instead in a UTF-8 locale").
+        alt = r"Alt\+([a-z]) %s (\d+)\." % words["gives"]
         for letter, status in re.findall(alt, section):
             claims.add((b"\x1b" + letter.encode(), int(status)))
         special = re.search(r"%s (\d+), " % words["special"], section)
@@ -324,12 +365,15 @@ class Guide(unittest.TestCase):
 
     def test_ctrl_z_at_a_prompt(self):
         # Stopped by the signal whose number the status shows; continued, it
-        # goes on reading without writing the prompt again.
+        # goes on reading without writing the prompt again, and the line typed
+        # in part before Ctrl+Z is lost: "9 9" is not read.
         for text, words in self.each_page():
             status = self.shell_status(text, words, "suspend")
             term = self.terminal()
             term.start(job=True)
             term.expect(FIRST_PROMPT)
+            term.send(b"9 9")
+            term.expect(b"9 9")
             term.send(b"\x1a")
             self.assertEqual(term.next_event(), "stopped %d" % (status - 128))
             term.fg()

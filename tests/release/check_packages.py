@@ -44,7 +44,8 @@ DEB_PROCESSORS = {"amd64": ("x86_64", 64, "little"), "i386": ("i686", 32, "littl
                   "ppc64el": ("ppc64le", 64, "little"), "s390x": ("s390x", 64, "big"),
                   "riscv64": ("riscv64", 64, "little")}
 ZIP_PROCESSORS = {"windows-i686": ("x86", 32, "little"), "windows-x86_64": ("AMD64", 64, "little")}
-# The user's guide in each language: its file and its first section heading.
+# The user's guide in each language: its file and its first section heading,
+# which is its first line: the manual page's header line is not in the guide.
 GUIDES = {"README.txt": "NAME", "LEGGIMI.txt": "NOME"}
 DEP5_FORMAT = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 # The C library's version that packed relative relocations (DT_RELR) need,
@@ -88,8 +89,8 @@ def check_installed(prefix, compressed):
         path = os.path.join(doc, guide + suffix)
         if os.path.exists(path):
             text = read_gzip_or_text(path)
-            check(heading in text.splitlines() and "\r" not in text,
-                  f"{guide}{suffix}: the guide, with {heading}, in LF lines")
+            check(text.splitlines()[:1] == [heading] and "\r" not in text,
+                  f"{guide}{suffix}: the guide, opening with {heading}, in LF lines")
 
     program = os.path.join(prefix, "bin/point-distance")
     if os.path.exists(program):
@@ -302,8 +303,8 @@ def check_zip(path, version):
             if top + name in names:
                 data = archive.read(top + name)
                 check(data.startswith(b"\xef\xbb\xbf") and
-                      heading in data[3:].decode("utf-8").splitlines(),
-                      f"{name}: UTF-8 with a byte order mark, the guide with {heading}")
+                      data[3:].decode("utf-8").splitlines()[:1] == [heading],
+                      f"{name}: UTF-8 with a byte order mark, the guide opening with {heading}")
         if top + "LICENSE.txt" in names:
             check(b"Permission is hereby granted" in archive.read(top + "LICENSE.txt"),
                   "LICENSE.txt: the MIT licence")
