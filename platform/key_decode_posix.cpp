@@ -29,7 +29,8 @@ constexpr int del = 0x7f;
 // character, and in a one-byte locale they are C1 controls, never printable.
 constexpr int csi_8bit = 0x9b;
 constexpr int ss3_8bit = 0x8f;
-// decode() result for a key release, which does not end the wait.
+// The result for what is no key press and does not end the wait: a key
+// release, or a modifier or lock key alone, as kitty can report them.
 constexpr int not_a_key = 0x100;
 
 // Long enough for the rest of a control sequence to arrive, short enough for
