@@ -73,6 +73,8 @@ KEYS = [
     (b"\xe2\x82\xac", 226),  # "€": -30
     (b"\xf0\x9f\x98\x80", 240),  # a 4-byte character: -16
     (b"\xe9", 233),  # "é" on a Latin-1 terminal: -23
+    # The 8-bit introducers CSI and SS3 with nothing behind them: the byte itself.
+    (b"\x9b", 155), (b"\x8f", 143),
 ]
 
 
@@ -533,6 +535,55 @@ SEQUENCES = [
     (b"\x1bO2P", 0), (b"\x1bO5k", ord("+")), (b"\x1bO5M", 13),
     (b"\x1bOA", 0), (b"\x1bOH", 0),  # cursor keys in application mode
     (b"\x1b[1 ~", 0),  # an intermediate byte other than "$" is read through
+    # 8-bit controls (S8C1T): 0x9B for Esc [ and 0x8F for Esc O, also after Esc (Alt).
+    (b"\x9bA", 0), (b"\x8fP", 0), (b"\x9b15~", 0), (b"\x9b1;5A", 0), (b"\x8fM", 13),
+    (b"\x8fk", ord("+")), (b"\x1b\x9bA", 0), (b"\x9b27;5;97~", 1), (b"\x9b43;2u", 43),
+    # Keys with modifiers as control sequences give what the console gives for
+    # them: Shift is in the code, Ctrl makes a control code from @ A-Z [ \ ] ^ _
+    # and a-z, LF from Return and DEL from Backspace, and adds nothing to other
+    # keys; Alt, Super, Meta and the lock states add nothing.
+    # xterm's modifyOtherKeys, Esc [ 27 ; modifiers ; code ~ (modifiers 1 + bits:
+    # Shift 1, Alt 2, Ctrl 4, Meta 8):
+    (b"\x1b[27;2;65~", 65),  # A
+    (b"\x1b[27;5;97~", 1),  # Ctrl+A
+    (b"\x1b[27;6;65~", 1),  # Ctrl+Shift+A
+    (b"\x1b[27;3;120~", 120),  # Alt+x
+    (b"\x1b[27;7;99~", 3),  # Ctrl+Alt+C
+    (b"\x1b[27;9;97~", 97),  # Meta+A
+    (b"\x1b[27;3;13~", 13),  # Alt+Return (zutty)
+    (b"\x1b[27;5;13~", 10),  # Ctrl+Return
+    (b"\x1b[27;5;91~", 27), (b"\x1b[27;5;92~", 28), (b"\x1b[27;5;93~", 29),  # Ctrl+[ \ ]
+    (b"\x1b[27;6;64~", 0), (b"\x1b[27;6;94~", 30), (b"\x1b[27;6;95~", 31),  # Ctrl+@ ^ _
+    (b"\x1b[27;5;49~", 49), (b"\x1b[27;5;32~", 32), (b"\x1b[27;5;9~", 9),  # Ctrl+1 Space Tab
+    (b"\x1b[27;6;63~", 63),  # Ctrl+?
+    (b"\x1b[27;2;127~", 8), (b"\x1b[27;5;127~", 127), (b"\x1b[27;5;8~", 127),  # Backspace
+    (b"\x1b[27;2;201~", 195),  # É: the first byte of its UTF-8 form, as typed
+    (b"\x1b[27;5;97;1~", 0), (b"\x1b[27;5:1;97~", 0),  # a fourth field, a sub-parameter
+    # The CSI u form, Esc [ code ; modifiers u or Esc [ code u (xterm's
+    # formatOtherKeys, kitty, foot, tmux's extended keys, pangoterm):
+    (b"\x1b[43;2u", 43),  # Shift and the keypad's + (pangoterm)
+    (b"\x1b[97u", 97), (b"\x1b[97;5u", 1), (b"\x1b[65;6u", 1), (b"\x1b[120;3u", 120),
+    (b"\x1b[13;3u", 13), (b"\x1b[13;5u", 10), (b"\x1b[127;5u", 127), (b"\x1b[27u", 27),
+    (b"\x1b[97;69u", 1), (b"\x1b[97;133u", 1),  # Ctrl with Caps Lock, with Num Lock (kitty)
+    (b"\x1b[97;17u", 97), (b"\x1b[97;33u", 97),  # Hyper, Meta (kitty)
+    # kitty's sub-parameters: the shifted key, taken with Shift; the base key;
+    # a key repeat; the text as a third field.
+    (b"\x1b[97:65;2u", 65), (b"\x1b[97:65;1u", 97), (b"\x1b[97::97;5u", 1),
+    # Without the shifted key, kitty's base key with Shift: a letter's capital;
+    # another key stays as sent, since its shifted character is the layout's.
+    (b"\x1b[97;2u", 65), (b"\x1b[97;4u", 65), (b"\x1b[97;6u", 1), (b"\x1b[49;2u", 49),
+    (b"\x1b[97;5:2u", 1), (b"\x1b[97;5:1u", 1), (b"\x1b[97;1;97u", 97),
+    (b"\x1b[1081;5u", 208),  # a Cyrillic letter: its UTF-8 form's first byte
+    # kitty's keys without a character (private use, 57344 up): the keypad's
+    # give their characters (0, Enter, + with Num Lock, the separator), the
+    # others 0 (F13, Menu, the keypad's Left and its 5 with Num Lock off).
+    (b"\x1b[57399u", ord("0")), (b"\x1b[57414u", 13), (b"\x1b[57413;129u", ord("+")),
+    (b"\x1b[57416u", ord(",")), (b"\x1b[57376u", 0), (b"\x1b[57363u", 0), (b"\x1b[57417u", 0),
+    (b"\x1b[57427u", 0), (b"\x1b[57344u", 0),
+    # Not characters: a surrogate, a code beyond Unicode, no code, a private marker.
+    (b"\x1b[55296u", 0), (b"\x1b[1114112u", 0),
+    (b"\x1b[99999999999u", 0), (b"\x1b[u", 0), (b"\x1b[;5u", 0), (b"\x1b[?97u", 0),
+    (b"\x1b[>97;5u", 0),
 ]
 
 
@@ -549,6 +600,28 @@ class KeySequenceTest(unittest.TestCase):
                     self.assertEqual(term.wait(), status)
                     self.assertEqual(term.mode(), before)
                     self.assertEqual(term.unread_input(), 1, "not the next key alone left queued")
+
+    def test_release_and_modifier_keys_are_no_key_press(self):
+        # kitty's release events (event type 3), and its modifier and lock
+        # keys pressed alone (Left Shift, Left Ctrl, Right Alt, ISO Level 5
+        # Shift, Caps Lock, Num Lock), do not end the wait, as a console
+        # skips key releases and those keys: the key after them does.
+        for sent in (b"\x1b[97;1:3u", b"\x1b[97;5:3u", b"\x1b[13;3:3u", b"\x9b97;1:3u",
+                     b"\x1b[57441u", b"\x1b[57442;5u", b"\x1b[57449;3u", b"\x1b[57454u",
+                     b"\x1b[57358;65u", b"\x1b[57360;129u"):
+            with self.subTest(sent=sent):
+                with Terminal() as term:
+                    before = term.mode()
+                    term.start(stdin=NUMBERS)
+                    term.expect(RESULT_5)
+                    term.wait_for_key_mode()
+                    term.send(sent)
+                    time.sleep(GRACE)
+                    self.assertTrue(term.running(), "ended without a key press")
+                    term.send(b"q")
+                    self.assertEqual(term.wait(), 113)
+                    self.assertEqual(term.mode(), before)
+                    self.assertEqual(term.unread_input(), 0)
 
 
 if __name__ == "__main__":

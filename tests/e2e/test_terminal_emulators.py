@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
-"""The key read in real terminal emulators (xterm, rxvt-unicode, st) on a
-virtual X server, with key events made as a keyboard makes them (xdotool,
-through the XTEST extension): the keys whose bytes differ from one terminal to
-another, in numeric and in application keypad mode.
+"""The key read in real terminal emulators (xterm in four settings,
+rxvt-unicode, st, sakura for the VTE terminals, kitty with and without its
+keyboard protocol, alacritty) on a virtual X server, with key events made as a
+keyboard makes them (xdotool, through the XTEST extension): the keys whose
+bytes differ from one terminal to another, in numeric and in application
+keypad mode, keys with modifiers as control sequences, and 8-bit controls.
 
 Each terminal runs the program again and again from a shell loop, which
 appends each exit status to a file. A key is typed once the program has
@@ -12,6 +14,7 @@ that took it with the key leaves the next run waiting."""
 
 import os
 import select
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -30,36 +33,71 @@ XTERM_EIGHTH_BIT = ["-xrm", "XTerm*metaSendsEscape: false", "-xrm", "XTerm*eight
 # xterm with Alt sending Esc in front of the key, as a console does.
 XTERM_ESCAPE = ["-xrm", "XTerm*metaSendsEscape: true"]
 
-# The terminals: how each starts with a window title of its own, and the keys
-# that set it up once it has focus (st's own Num Lock, which is on unless
+# xterm with modifyOtherKeys 2: keys with modifiers as Esc [ 27 ; m ; code ~.
+XTERM_MODIFY_OTHER_KEYS = ["-xrm", "XTerm*modifyOtherKeys: 2"]
+# xterm with 8-bit controls (S8C1T): 0x9B in place of Esc [, 0x8F of Esc O.
+XTERM_8BIT = ["-xrm", "XTerm*eightBitControl: true"]
+
+
+def titled(*start, title="-T", execute=("-e",)):
+    """A terminal started with a window title of its own and a command."""
+    return lambda name, command: [*start, title, name, *execute, *command]
+
+
+# The terminals: how each starts (from the window title and the command),
+# what the shell prints first (kitty's keyboard protocol turned on, as a
+# program that set it and ended without putting it back leaves it), and the
+# keys that set it up once it has focus (st's own Num Lock, which is on unless
 # Ctrl+Shift+Num_Lock turns it off, makes its keypad type its characters even
-# in application keypad mode).
+# in application keypad mode). sakura takes no title: the shell sets it.
+XTERM = ["xterm", "-fn", "fixed", "-geometry", "80x24"]
+KITTY_PROTOCOL = "\\033[>1u"  # disambiguate: keys with modifiers as Esc [ code ; m u
+KITTY_EVERY_KEY = "\\033[>13u"  # and the shifted key, and every key, Shift and Ctrl too
 TERMINALS = {
-    "xterm": (["xterm", "-fn", "fixed", "-geometry", "80x24", *XTERM_EIGHTH_BIT, "-T"], []),
-    "xterm-esc": (["xterm", "-fn", "fixed", "-geometry", "80x24", *XTERM_ESCAPE, "-T"], []),
-    "urxvt": (["urxvt", "-fn", "fixed", "-geometry", "80x24", "-T"], []),
-    "st": (["st", "-f", "monospace:size=10", "-g", "80x24", "-t"], ["ctrl+shift+Num_Lock"]),
+    "xterm": (titled(*XTERM, *XTERM_EIGHTH_BIT), "", []),
+    "xterm-esc": (titled(*XTERM, *XTERM_ESCAPE), "", []),
+    "xterm-modify": (titled(*XTERM, *XTERM_MODIFY_OTHER_KEYS), "", []),
+    "xterm-8bit": (titled(*XTERM, *XTERM_8BIT), "", []),
+    "urxvt": (titled("urxvt", "-fn", "fixed", "-geometry", "80x24"), "", []),
+    "st": (titled("st", "-f", "monospace:size=10", "-g", "80x24", title="-t"), "",
+           ["ctrl+shift+Num_Lock"]),
+    "sakura": (lambda name, command: ["sakura", "-x", shlex.join(command)], "", []),
+    "kitty": (titled("kitty", "-o", "font_size=8", execute=()), "", []),
+    "kitty-protocol": (titled("kitty", "-o", "font_size=8", execute=()), KITTY_PROTOCOL, []),
+    "kitty-every-key": (titled("kitty", "-o", "font_size=8", execute=()), KITTY_EVERY_KEY, []),
+    "alacritty": (titled("alacritty", title="-t"), "", []),
 }
-TOOLS = ("Xvfb", "xdotool", "xterm", "urxvt", "st")
+TOOLS = ("Xvfb", "xdotool", "xterm", "urxvt", "st", "sakura", "kitty", "alacritty")
+
+# Not typed in that terminal: a key it keeps for itself (sakura's F11 makes
+# it full screen, Shift+Home and Shift+End scroll in sakura and alacritty,
+# kitty's Ctrl+Shift+Delete and Ctrl+Shift+A are its own), or Esc where it
+# arrives alone, which the next key typed at once joins as Alt+z.
+KEPT = None
+# The keys that sakura and alacritty keep for themselves.
+SCROLLING = {"sakura": KEPT, "alacritty": KEPT, "*": 0}
 
 # xdotool key name: exit status in each terminal (a status for all of them, or
-# a dict of them), with the bytes that xterm, rxvt-unicode and st send for it.
+# a dict of them by terminal, "*" for the others), with the bytes that xterm,
+# rxvt-unicode and st send for it.
 KEYPAD = [
-    ("KP_Enter", 13), ("KP_Add", ord("+")), ("KP_Subtract", ord("-")),
+    ("KP_Enter", {"alacritty": 10, "*": 13}),  # alacritty's is LF in either keypad mode
+    ("KP_Add", ord("+")), ("KP_Subtract", ord("-")),
     ("KP_Multiply", ord("*")), ("KP_Divide", ord("/")), ("KP_Decimal", ord(".")),
     ("KP_0", ord("0")), ("KP_5", ord("5")), ("KP_9", ord("9")),
 ]
 NUMERIC_KEYPAD = [
     ("shift+Delete", 0),  # Esc [ 3 ; 2 ~, Esc [ 3 $, Esc [ 2 K
-    ("shift+Home", 0),  # Esc [ 1 ; 2 H, Esc [ 7 $, Esc [ 2 J
-    ("shift+End", 0),  # Esc [ 1 ; 2 F, Esc [ 8 $, Esc [ K
+    ("shift+Home", SCROLLING),  # Esc [ 1 ; 2 H, Esc [ 7 $, Esc [ 2 J
+    ("shift+End", SCROLLING),  # Esc [ 1 ; 2 F, Esc [ 8 $, Esc [ K
     ("shift+F12", 0),  # Esc [ 2 4 ; 2 ~, Esc [ 2 4 $, Esc [ 2 4 ; 2 ~
     ("ctrl+Delete", 0),  # Esc [ 3 ; 5 ~, Esc [ 3 ^, Esc [ M
     ("ctrl+F12", 0),  # Esc [ 2 4 ; 5 ~, Esc [ 2 4 ^, Esc [ 2 4 ; 5 ~
-    ("ctrl+shift+Delete", 0),  # Esc [ 3 ; 6 ~, Esc [ 3 @, Esc [ P
+    ("ctrl+shift+Delete", {"kitty": KEPT, "*": 0}),  # Esc [ 3 ; 6 ~, Esc [ 3 @, Esc [ P
     # C3 B8 from xterm's eighth bit, Esc x elsewhere.
-    ("alt+x", {"xterm": 195, "xterm-esc": 120, "urxvt": 120, "st": 120}),
-    *((f"F{n}", 0) for n in range(1, 13)),  # F1 Esc O P, Esc [ 1 1 ~, Esc O P
+    ("alt+x", {"xterm": 195, "*": 120}),
+    *((f"F{n}", {"sakura": KEPT, "*": 0} if n == 11 else 0)
+      for n in range(1, 13)),  # F1 Esc O P, Esc [ 1 1 ~, Esc O P
     ("Up", 0), ("Down", 0), ("Left", 0), ("Right", 0),
     ("Home", 0),  # Esc [ H, Esc [ 7 ~, Esc [ H
     ("Delete", 0),  # Esc [ 3 ~, Esc [ 3 ~, Esc [ P
@@ -71,6 +109,30 @@ NUMERIC_KEYPAD = [
 # digits and . as such for them as xdotool types them (the keysyms KP_0 and
 # KP_Decimal, which Num Lock gives).
 APPLICATION_KEYPAD = KEYPAD
+
+# Keys with modifiers where xterm (modifyOtherKeys 2) sends Esc [ 27 ; m ; code ~
+# and kitty, its protocol on, Esc [ code ; m u; kitty, told to report every
+# key, sends the Ctrl, Shift or Alt press before the key too (Esc [ 57442 ; 5 u
+# for Left Ctrl), and every key so, the next key z as Esc [ 122 u.
+MODIFIED_KEYS = [
+    ("shift+a", 65),  # Esc [ 27 ; 2 ; 65 ~, A
+    ("ctrl+a", 1),  # Esc [ 27 ; 5 ; 97 ~, Esc [ 97 ; 5 u
+    ("ctrl+shift+a", {"xterm-modify": 1, "*": KEPT}),  # kitty's own
+    ("alt+x", 120),  # Esc [ 27 ; 3 ; 120 ~, Esc [ 120 ; 3 u
+    ("alt+shift+a", 65),  # Esc [ 27 ; 4 ; 65 ~, Esc [ 97 ; 4 u, Esc [ 97 : 65 ; 4 u
+    ("ctrl+Return", 10),  # Esc [ 27 ; 5 ; 13 ~, Esc [ 13 ; 5 u
+    ("ctrl+bracketleft", 27), ("ctrl+1", ord("1")), ("ctrl+space", 32),
+    ("shift+BackSpace", 8),  # Esc [ 27 ; 2 ; 127 ~, Esc [ 127 ; 2 u
+    ("Escape", {"xterm-modify": KEPT, "*": 27}),  # Esc [ 27 u
+    ("KP_Enter", 13),  # CR, Esc [ 57414 u
+    ("ctrl+Up", 0), ("F5", 0), ("q", ord("q")),
+]
+# xterm with 8-bit controls sends 0x9B for Esc [ and 0x8F for Esc O: Up 9B 41,
+# F1 8F 50, F5 9B 31 35 7E, and in application keypad mode Enter 8F 4D.
+EIGHT_BIT_KEYS = [
+    ("Up", 0), ("F1", 0), ("F5", 0), ("Home", 0), ("shift+Up", 0), ("ctrl+F12", 0),
+    *KEYPAD,
+]
 
 def missing_tools():
     return [tool for tool in TOOLS if shutil.which(tool) is None]
@@ -132,14 +194,14 @@ class Session:
         # No resources but those given here: an empty home, no other locale.
         self.env = {"PATH": os.environ["PATH"], "HOME": self.dir.name, "LANG": "C.UTF-8",
                     "LC_ALL": "C.UTF-8", "DISPLAY": ":" + display.decode().strip()}
-        keypad = "printf '\\033='; " if application_keypad else ""
-        loop = ('cd "$1" && %stty > tty && while :; do "$2" < numbers; echo $? >> status; done'
-                % keypad)
+        start, first, setup = TERMINALS[terminal]
+        keypad = "\\033=" if application_keypad else ""
+        loop = ('cd "$1" && printf "\\033]2;%%s\\007%s%s" "$3" && tty > tty && '
+                'while :; do "$2" < numbers; echo $? >> status; done' % (first, keypad))
         title = "point-distance-" + os.path.basename(self.dir.name)
-        start, setup = TERMINALS[terminal]
-        self.processes.append(subprocess.Popen(
-            [*start, title, "-e", "sh", "-c", loop, "sh", self.dir.name, os.path.abspath(PROGRAM)],
-            env=self.env, stdout=self.log, stderr=self.log))
+        command = ["sh", "-c", loop, "sh", self.dir.name, os.path.abspath(PROGRAM), title]
+        self.processes.append(subprocess.Popen(start(title, command), env=self.env,
+                                               stdout=self.log, stderr=self.log))
         # A terminal's start-up may take a while on a loaded machine.
         window = self.xdotool("search", "--sync", "--name", "^%s$" % title,
                               timeout=3 * TIMEOUT).split()[0]
@@ -203,7 +265,9 @@ class TerminalEmulatorTest(unittest.TestCase):
         session = Session(terminal, application_keypad)
         self.addCleanup(lambda: session.close())
         for key, status in table:
-            expected = status[terminal] if isinstance(status, dict) else status
+            expected = status.get(terminal, status.get("*")) if isinstance(status, dict) else status
+            if expected is KEPT:
+                continue
             with self.subTest(terminal=terminal, application_keypad=application_keypad, key=key):
                 got = session.type_with_next_key(key)
                 if got != [expected, NEXT_KEY[1]]:
@@ -228,6 +292,29 @@ class TerminalEmulatorTest(unittest.TestCase):
     def test_st(self):
         self.check_keys("st", False, NUMERIC_KEYPAD)
         self.check_keys("st", True, APPLICATION_KEYPAD)
+
+    def test_xterm_modify_other_keys(self):
+        self.check_keys("xterm-modify", False, MODIFIED_KEYS)
+
+    def test_xterm_8bit_controls(self):
+        self.check_keys("xterm-8bit", False, EIGHT_BIT_KEYS)
+        self.check_keys("xterm-8bit", True, EIGHT_BIT_KEYS)
+
+    def test_sakura(self):
+        self.check_keys("sakura", False, NUMERIC_KEYPAD)
+        self.check_keys("sakura", True, APPLICATION_KEYPAD)
+
+    def test_kitty(self):
+        self.check_keys("kitty", False, NUMERIC_KEYPAD)
+        self.check_keys("kitty", True, APPLICATION_KEYPAD)
+
+    def test_kitty_keyboard_protocol(self):
+        self.check_keys("kitty-protocol", False, MODIFIED_KEYS)
+        self.check_keys("kitty-every-key", False, MODIFIED_KEYS)
+
+    def test_alacritty(self):
+        self.check_keys("alacritty", False, NUMERIC_KEYPAD)
+        self.check_keys("alacritty", True, APPLICATION_KEYPAD)
 
 
 if __name__ == "__main__":
