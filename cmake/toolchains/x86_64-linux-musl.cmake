@@ -1,0 +1,59 @@
+# SPDX-License-Identifier: MIT
+# Linux on x86_64 with musl instead of glibc (Debian's musl-dev), linked as a
+# static PIE: another C library under the same program, with its own
+# termios, its own signal numbers (its real-time signals start at 35, as it
+# keeps 32 to 34 for itself where glibc keeps 32 and 33, and its sigaction
+# refuses those) and its own start-up files (rcrt1.o, which relocates the
+# executable itself, as there is no loader). The program's own code needs
+# nothing but the C library, so the same compiler builds it: GCC with musl's
+# headers and libraries in place of glibc's, and libstdc++'s headers for the
+# templates alone. Nothing needs a shared library: every executable of the
+# build is a static PIE, the tests' programs too.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
+set(musl_triplet x86_64-linux-musl)
+set(musl_lib /usr/lib/${musl_triplet})
+set(POINT_DISTANCE_C_LIBRARY musl)
+
+# The include path, whole: libstdc++'s headers first (its <cmath> and
+# <cstdlib> include the C headers that come after them), then musl's, then
+# the compiler's own (<stddef.h>, <stdarg.h>), and never glibc's in
+# /usr/include. Debian's musl-gcc.specs gives the C part of this, but no C++
+# headers and no static PIE.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpversion
+  OUTPUT_VARIABLE gcc_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+  OUTPUT_VARIABLE gcc_machine OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
+  OUTPUT_VARIABLE gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(include_path -nostdinc
+  -isystem /usr/include/c++/${gcc_version}
+  -isystem /usr/include/${gcc_machine}/c++/${gcc_version}
+  -isystem /usr/include/c++/${gcc_version}/backward
+  -isystem /usr/include/${musl_triplet}
+  -isystem ${gcc_include})
+list(JOIN include_path " " include_path)
+# libstdc++'s configuration header (bits/os_defines.h) was made for glibc and
+# tests its version with __GLIBC_PREREQ, which musl's <features.h> does not
+# define; every C++ header includes it. No glibc of any version is there: 0.
+# That leaves out only glibc-specific choices of libstdc++'s threads and its
+# old gets, neither of which the program uses.
+set(glibc_prereq "\"-D__GLIBC_PREREQ(major,minor)=0\"")
+set(CMAKE_C_FLAGS_INIT "${include_path}")
+set(CMAKE_CXX_FLAGS_INIT "${include_path} ${glibc_prereq}")
+
+# The start-up files and libraries: musl's first (-B for crt1.o, rcrt1.o,
+# crti.o and crtn.o, which the compiler picks for the link as it does for
+# glibc; -L for libc.a), the compiler's own crtbegin/crtend and libgcc after.
+# The program uses no C++ runtime, so nothing of libstdc++.a (built for glibc)
+# is linked into it; a test program that uses some takes it as it is.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-B${musl_lib}/ -L${musl_lib} -static-pie")
+set(POINT_DISTANCE_STATIC_PIE ON CACHE BOOL
+  "Link the program as a static PIE, with the C and C++ runtime copied in")
+# musl 1.2.3 (Debian 12) applies no packed relative relocations (DT_RELR):
+# its static PIE start-up would leave them undone and crash. musl 1.2.4
+# does.
+set(POINT_DISTANCE_HAVE_DT_RELR OFF CACHE BOOL "The linker packs relative relocations (DT_RELR)")
