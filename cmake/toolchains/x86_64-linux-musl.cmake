@@ -16,6 +16,10 @@ set(CMAKE_CXX_COMPILER g++)
 set(musl_triplet x86_64-linux-musl)
 set(musl_lib /usr/lib/${musl_triplet})
 set(POINT_DISTANCE_C_LIBRARY musl)
+if(NOT EXISTS ${musl_lib}/rcrt1.o OR NOT EXISTS /usr/include/${musl_triplet}/stdio.h)
+  message(FATAL_ERROR "musl's headers or its static PIE start file ${musl_lib}/rcrt1.o are missing: "
+    "install musl-dev")
+endif()
 
 # The include path, whole: libstdc++'s headers first (its <cmath> and
 # <cstdlib> include the C headers that come after them), then musl's, then
@@ -57,3 +61,5 @@ set(POINT_DISTANCE_STATIC_PIE ON CACHE BOOL
 # its static PIE start-up would leave them undone and crash. musl 1.2.4
 # does.
 set(POINT_DISTANCE_HAVE_DT_RELR OFF CACHE BOOL "The linker packs relative relocations (DT_RELR)")
+# musl's copyright, for the copyright file of what the build installs.
+set(POINT_DISTANCE_C_LIBRARY_COPYRIGHT /usr/share/doc/musl/copyright)
