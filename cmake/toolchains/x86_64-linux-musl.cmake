@@ -25,7 +25,8 @@ endif()
 # <cstdlib> include the C headers that come after them), then musl's, then
 # the compiler's own (<stddef.h>, <stdarg.h>), and never glibc's in
 # /usr/include. Debian's musl-gcc.specs gives the C part of this, but no C++
-# headers and no static PIE.
+# headers, and its link takes Scrt1.o and names musl's dynamic loader even
+# with -static-pie, which gives a dynamically linked PIE.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpversion
   OUTPUT_VARIABLE gcc_version OUTPUT_STRIP_TRAILING_WHITESPACE)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
@@ -38,12 +39,18 @@ set(include_path -nostdinc
   -isystem /usr/include/c++/${gcc_version}/backward
   -isystem /usr/include/${musl_triplet}
   -isystem ${gcc_include})
+if(NOT EXISTS /usr/include/c++/${gcc_version}/array)
+  message(FATAL_ERROR "libstdc++'s headers for GCC ${gcc_version} are not in /usr/include/c++/${gcc_version}")
+endif()
 list(JOIN include_path " " include_path)
-# libstdc++'s configuration header (bits/os_defines.h) was made for glibc and
-# tests its version with __GLIBC_PREREQ, which musl's <features.h> does not
-# define; every C++ header includes it. No glibc of any version is there: 0.
-# That leaves out only glibc-specific choices of libstdc++'s threads and its
-# old gets, neither of which the program uses.
+# libstdc++'s headers were configured for glibc. The program includes only
+# those that need nothing of it beyond the C headers (no stream, no locale,
+# no <string>: their locale header names glibc's own types), but every one
+# includes the configuration header bits/os_defines.h, which tests glibc's
+# version with __GLIBC_PREREQ, a macro musl's <features.h> does not define.
+# No glibc of any version is there: 0. That leaves out only glibc-specific
+# choices of libstdc++'s threads and its old gets, which the program does
+# not use.
 set(glibc_prereq "\"-D__GLIBC_PREREQ(major,minor)=0\"")
 set(CMAKE_C_FLAGS_INIT "${include_path}")
 set(CMAKE_CXX_FLAGS_INIT "${include_path} ${glibc_prereq}")
@@ -52,14 +59,18 @@ set(CMAKE_CXX_FLAGS_INIT "${include_path} ${glibc_prereq}")
 # crti.o and crtn.o, which the compiler picks for the link as it does for
 # glibc; -L for libc.a), the compiler's own crtbegin/crtend and libgcc after.
 # The program uses no C++ runtime, so nothing of libstdc++.a (built for glibc)
-# is linked into it; a test program that uses some takes it as it is.
+# is linked into it; the vector check, which does use it, takes the glibc
+# names it needs from tests/vectors/glibc_abi_on_musl.cpp.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-B${musl_lib}/ -L${musl_lib} -static-pie")
 set(POINT_DISTANCE_STATIC_PIE ON CACHE BOOL
   "Link the program as a static PIE, with the C and C++ runtime copied in")
 # musl 1.2.3 (Debian 12) applies no packed relative relocations (DT_RELR):
 # its static PIE start-up would leave them undone and crash. musl 1.2.4
-# does.
+# does. Nor does that start-up make the GNU_RELRO segment read-only once it
+# has relocated it, as glibc's does (tests/e2e/test_static_pie.py): the link
+# asks for it all the same, as does the hardening test. Of the rest of the
+# hardening, musl offers no fortified functions (cmake/hardening.cmake).
 set(POINT_DISTANCE_HAVE_DT_RELR OFF CACHE BOOL "The linker packs relative relocations (DT_RELR)")
 # musl's copyright, for the copyright file of what the build installs.
 set(POINT_DISTANCE_C_LIBRARY_COPYRIGHT /usr/share/doc/musl/copyright)
