@@ -33,7 +33,7 @@ endif()
 # The include path, whole: libstdc++'s headers first, as the compiler lists
 # them (its <cmath> and <cstdlib> include the C headers that come after
 # them), then musl's, then the compiler's own (<stddef.h>, <stdarg.h>), and
-# never glibc's. Debian's musl-gcc.specs gives the C part of this, but no
+# never glibc's. Debian's musl-gcc wrapper gives the C part of this, but no
 # C++ headers, and its link takes Scrt1.o and names musl's dynamic loader
 # even with -static-pie, which gives a dynamically linked PIE.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -xc++ -E -v /dev/null
@@ -61,7 +61,7 @@ list(JOIN include_path " " include_path)
 # no <string>: their locale header names glibc's own types), but every one
 # includes the configuration header bits/os_defines.h, which tests glibc's
 # version with __GLIBC_PREREQ, a macro musl's <features.h> does not define.
-# No glibc of any version is there: 0. That leaves out only glibc-specific
+# No glibc of any version is there: 0. That leaves out only glibc's own
 # choices of libstdc++'s threads and its old gets, which the program does
 # not use.
 set(glibc_prereq "\"-D__GLIBC_PREREQ(major,minor)=0\"")
