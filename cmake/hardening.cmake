@@ -13,7 +13,9 @@
 # neither it nor its negation, so that nothing is given twice and a level
 # given (-D_FORTIFY_SOURCE=3) stays. What the build then asks for, by its own
 # flags or the given ones, is POINT_DISTANCE_HARDENING_ASKED, which the
-# hardening test checks on the executable.
+# hardening test checks on the executable; what the C library does not offer
+# (musl: fortified calls) is POINT_DISTANCE_HARDENING_NOT_OFFERED, which it
+# reports.
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 
@@ -36,6 +38,7 @@ set(given_link_flags
 # is asked for when they are added, or when the last such option given
 # matches ASKED.
 set(POINT_DISTANCE_HARDENING_ASKED "")
+set(POINT_DISTANCE_HARDENING_NOT_OFFERED "")
 function(point_distance_harden feature given pattern asked kind)
   string(REGEX MATCHALL "${pattern}" choices "${given}")
   list(POP_BACK choices last)
@@ -104,9 +107,15 @@ if(POINT_DISTANCE_HARDENING AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
   # asked for in a build that does not optimise (the last -O given is -O0,
   # or there is none, as in Debug), nor added where the compiler fortifies
   # by itself.
+  # musl has no fortified functions (no __*_chk): its headers ignore
+  # _FORTIFY_SOURCE, which is neither added nor asked for, whatever the flags
+  # given.
   string(REGEX MATCHALL " -O[^ ]*" levels "${given_compile_flags}")
   list(POP_BACK levels level)
-  if(level AND NOT level STREQUAL " -O0")
+  if(POINT_DISTANCE_C_LIBRARY STREQUAL "musl")
+    set(POINT_DISTANCE_HARDENING_NOT_OFFERED fortify)
+    message(STATUS "Fortified calls: none in musl")
+  elseif(level AND NOT level STREQUAL " -O0")
     set(CMAKE_REQUIRED_QUIET ON)
     set(CMAKE_REQUIRED_FLAGS -O2)
     check_cxx_source_compiles("#ifndef _FORTIFY_SOURCE\n#error\n#endif\nint main() {}"

@@ -79,8 +79,35 @@ else()
   string(STRIP "${terms}" terms)
   string(REPLACE "\n\n" "\n.\n" terms "${terms}")
   string(REPLACE "\n" "\n " POINT_DISTANCE_LICENCE_TERMS " ${terms}")
-  # What the executable holds besides the program's own code.
-  if(POINT_DISTANCE_STATIC_PIE)
+  # What the executable holds besides the program's own code. Linked with
+  # musl, the parts of it that the program uses, under the Expat (MIT)
+  # licence, with their copyright as the system's musl package gives it (its
+  # start-up files need no notice); GCC's start-up code and whatever libgcc
+  # gives the link come under the GCC Runtime Library Exception, which sets
+  # no condition on the executable.
+  set(POINT_DISTANCE_LINKED_FILES "")
+  if(POINT_DISTANCE_STATIC_PIE AND POINT_DISTANCE_C_LIBRARY STREQUAL "musl")
+    file(READ ${POINT_DISTANCE_C_LIBRARY_COPYRIGHT} c_library_copyright)
+    string(REGEX MATCH "\nFiles: \\*\nCopyright: [^\n]*(\n [^\n]*)*\nLicense: MIT" stanza
+      "\n${c_library_copyright}")
+    if(NOT stanza)
+      message(FATAL_ERROR "${POINT_DISTANCE_C_LIBRARY_COPYRIGHT} gives no copyright of musl's own files "
+        "(Files: *, License: MIT)")
+    endif()
+    string(REGEX REPLACE "^\nFiles: \\*\nCopyright: (.*)\nLicense: MIT$" "\\1" holders "${stanza}")
+    set(POINT_DISTANCE_LINKED "The executable is linked statically (a static PIE) with musl,\n"
+      " the C library: it also holds the parts of musl that the program uses,\n"
+      " and GCC's start-up code.")
+    set(POINT_DISTANCE_LINKED_FILES "\nFiles: bin/point-distance\n"
+      "Copyright: 2026 The point-distance authors\n"
+      "           ${holders}\n"
+      "License: Expat\n"
+      "Comment: The program, with the parts of musl (the C library) that it uses,\n"
+      " under the same Expat (MIT) licence (musl's start-up files need no notice).\n"
+      " GCC's start-up code (crtbeginS.o, crtendS.o) and whatever its runtime\n"
+      " library libgcc gives the link are under the GPL-3+ with the GCC Runtime\n"
+      " Library Exception, which sets no condition on the executable.\n")
+  elseif(POINT_DISTANCE_STATIC_PIE)
     set(POINT_DISTANCE_LINKED "The executable is linked statically (a static PIE): it also\n"
       " holds parts of the C library and of the compiler's runtime library of the\n"
       " system that built it, under their own licences.")
@@ -90,6 +117,7 @@ else()
       " compiler give every program, it holds no copy of any library.")
   endif()
   string(CONCAT POINT_DISTANCE_LINKED ${POINT_DISTANCE_LINKED})
+  string(CONCAT POINT_DISTANCE_LINKED_FILES ${POINT_DISTANCE_LINKED_FILES})
   configure_file(packaging/copyright.in copyright @ONLY)
   install(TARGETS point-distance RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${guides} CHANGELOG.md ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -13,7 +13,6 @@
 #include <csignal>
 #include <cstddef>
 #include <fcntl.h>
-#include <iterator>
 #include <termios.h>
 #include <unistd.h>
 

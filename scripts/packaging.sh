@@ -52,6 +52,26 @@ release_tarball() {
       --mtime="@$SOURCE_DATE_EPOCH" | gzip -9n >"$file"
 }
 
+# portable_build TREE: sets portable_build to the build folder in TREE of the
+# portable archive's executable, portable_options to its configure options
+# and portable_c_library to its C library: musl's static PIE (build-linux-musl/, with
+# cmake/toolchains/<processor>-linux-musl.cmake) where musl has a toolchain
+# file for this machine's processor, glibc's static PIE (build-static/,
+# POINT_DISTANCE_STATIC_PIE) elsewhere.
+portable_build() {
+  local toolchain
+  toolchain=$1/cmake/toolchains/$(uname -m)-linux-musl.cmake
+  if [[ -f $toolchain ]]; then
+    portable_build=$1/build-linux-musl
+    portable_options=("-DCMAKE_TOOLCHAIN_FILE=$toolchain")
+    portable_c_library=musl
+  else
+    portable_build=$1/build-static
+    portable_options=(-DPOINT_DISTANCE_STATIC_PIE=ON)
+    portable_c_library=glibc
+  fi
+}
+
 # portable_archive BUILD FOLDER: point-distance-<version>-linux-<processor>.tar.gz
 # in FOLDER, for the processor of this machine, which BUILD (a native one)
 # is for: what BUILD installs (the static PIE, stripped, the manual pages,

@@ -6,10 +6,28 @@ cmake_minimum_required(VERSION 3.25)
 # library alone (with its loader, on some processors): the C++ runtime, the maths library and libgcc_s are named on
 # the link, and kept only if the program's code uses them (its exceptions,
 # type information, guarded statics, operator delete, a libm function).
-# cmake -DOBJDUMP=<objdump> -DEXECUTABLE=<exe> -P system_libraries_only.cmake
+# A statically linked ELF executable (-DSTATIC=ON: a static PIE, on glibc or
+# musl) needs nothing at all: no interpreter (PT_INTERP) and no library
+# (DT_NEEDED).
+# cmake -DOBJDUMP=<objdump> -DEXECUTABLE=<exe> [-DSTATIC=ON] -P system_libraries_only.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} could not read ${EXECUTABLE}")
+endif()
+if(STATIC)
+  if(NOT headers MATCHES "file format elf")
+    message(FATAL_ERROR "${EXECUTABLE} is not an ELF executable")
+  endif()
+  if(NOT headers MATCHES "Program Header:\n")
+    message(FATAL_ERROR "${OBJDUMP} shows no program header of ${EXECUTABLE}")
+  endif()
+  string(REGEX MATCHALL "\n *(INTERP off|NEEDED) +[^\n]+" dynamic "${headers}")
+  if(dynamic)
+    string(STRIP "${dynamic}" dynamic)
+    message(FATAL_ERROR "${EXECUTABLE} is linked statically, yet needs:\n${dynamic}")
+  endif()
+  message(STATUS "no interpreter, no library")
+  return()
 endif()
 if(headers MATCHES "file format pe")
   string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${headers}")

@@ -46,6 +46,24 @@ FIRST_PROMPT = b"Fornisci coordinate primo punto: "
 SECOND_PROMPT = b"Fornisci coordinate secondo punto: "
 RESULT_LABEL = b"La distanza tra i due punti risulta:  "
 
+# The C library the program is linked with (glibc unless the build names
+# another), and the signals it keeps for itself, which its sigaction refuses,
+# so that no program of it can catch them: glibc's 32 and 33, musl's 32 to
+# 34. Its real-time signals, SIGRTMIN to SIGRTMAX, start after them; Python's
+# own signal.SIGRTMIN is its C library's (glibc's 34).
+C_LIBRARY = os.environ.get("POINT_DISTANCE_C_LIBRARY", "glibc")
+RESERVED_SIGNALS = {"glibc": (32, 33), "musl": (32, 33, 34)}[C_LIBRARY]
+PROGRAM_SIGRTMIN = RESERVED_SIGNALS[-1] + 1
+
+
+def signal_name(number):
+    """A signal's name, the program's real-time ones counted from its own
+    SIGRTMIN."""
+    if PROGRAM_SIGRTMIN <= number <= signal.SIGRTMAX:
+        return "SIGRTMAX" if number == signal.SIGRTMAX else f"SIGRTMIN+{number - PROGRAM_SIGRTMIN}"
+    return signal.Signals(number).name
+
+
 NO_TERMINAL = 255  # the key read's -1 as an exit status
 # For anything the program should do promptly; an emulator may need longer.
 TIMEOUT = float(os.environ.get("POINT_DISTANCE_TIMEOUT", "10"))

@@ -15,8 +15,8 @@ import termios
 import time
 import unittest
 
-from harness import (FIRST_PROMPT, KEY_SEAM, LAUNCHER, NO_TERMINAL, RESULT_LABEL,
-                     SECOND_PROMPT, TIMEOUT, Terminal)
+from harness import (FIRST_PROMPT, KEY_SEAM, LAUNCHER, NO_TERMINAL, PROGRAM_SIGRTMIN,
+                     RESULT_LABEL, SECOND_PROMPT, TIMEOUT, Terminal, signal_name)
 
 NUMBERS = b"0 0\n3 4\n"
 RESULT_5 = RESULT_LABEL + b"5\r\r\n"
@@ -24,13 +24,15 @@ GRACE = 0.3  # how long a program that waits for a key is left alone
 RANDOM_RUNS = 300
 
 # Every catchable signal whose default action ends the program (core dump or
-# not), where this system has it. The real-time ones only without an emulator,
-# which gives the program other numbers for them than its host's.
+# not), where this system has it. The real-time ones, the first and the last
+# of the program's C library's (musl's start at 35, glibc's at 34), only
+# without an emulator, which gives the program other numbers for them than
+# its host's.
 ENDING_SIGNALS = sorted({getattr(signal, name) for name in (
     "SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGALRM", "SIGUSR1", "SIGUSR2", "SIGVTALRM",
     "SIGPROF", "SIGXCPU", "SIGXFSZ", "SIGIO", "SIGPOLL", "SIGPWR", "SIGSTKFLT", "SIGEMT",
-    "SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL", "SIGABRT", "SIGSYS", "SIGTRAP",
-    *(() if LAUNCHER else ("SIGRTMIN", "SIGRTMAX"))) if hasattr(signal, name)})
+    "SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL", "SIGABRT", "SIGSYS", "SIGTRAP")
+    if hasattr(signal, name)} | (set() if LAUNCHER else {PROGRAM_SIGRTMIN, signal.SIGRTMAX}))
 
 # Under AddressSanitizer these faults go to its own handlers unless it is told
 # to leave them alone; the tests send them as the signals they are.
@@ -282,7 +284,7 @@ class TerminalTest(unittest.TestCase):
     def test_termination_signal_during_key_wait_restores_mode(self):
         # The program dies of the signal itself, with the terminal put back.
         for sig in ENDING_SIGNALS:
-            with self.subTest(signal=signal.Signals(sig).name):
+            with self.subTest(signal=signal_name(sig)):
                 term = self.terminal()
                 before = term.mode()
                 self.start_at_key_wait(term, env=OWN_FAULT_HANDLERS_OFF)

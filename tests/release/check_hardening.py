@@ -23,8 +23,12 @@ A PE executable (Windows): a relocatable image loaded at a random address
 and on a 64-bit image randomisation over the whole address space
 (HIGH_ENTROPY_VA).
 
+What the C library does not offer (--not-offered FEATURE,...:LIBRARY; musl
+has no fortified functions) is not asked for, and must not be: the build
+would then have asked for what cannot be there.
+
 python3 check_hardening.py EXECUTABLE --readelf READELF --objdump OBJDUMP
-        [--asked FEATURE,...] [--recorded-options]"""
+        [--asked FEATURE,...] [--not-offered FEATURE,...:LIBRARY] [--recorded-options]"""
 
 import argparse
 import re
@@ -162,8 +166,15 @@ def main():
     parser.add_argument("--readelf", default="readelf")
     parser.add_argument("--objdump", default="objdump")
     parser.add_argument("--asked", default="", type=lambda text: set(filter(None, text.split(","))))
+    parser.add_argument("--not-offered", default="")
     parser.add_argument("--recorded-options", action="store_true")
     arguments = parser.parse_args()
+    if arguments.not_offered:
+        features, _, library = arguments.not_offered.rpartition(":")
+        not_offered = set(filter(None, features.split(",")))
+        both = sorted(not_offered & arguments.asked)
+        check(not both, f"not offered by {library}, and not asked for: " + ", ".join(
+            sorted(not_offered)) + (f" (asked for: {', '.join(both)})" if both else ""))
     with open(arguments.executable, "rb") as executable:
         magic = executable.read(4)
     if magic == b"\x7fELF":

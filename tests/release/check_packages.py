@@ -231,9 +231,13 @@ def check_deb(deb, version, autopkgtest):
                       f"autopkgtest {name}: {(test.stdout + test.stderr).strip()}")
 
 
-def check_portable(path, version):
+def check_portable(path, version, c_library):
     """The portable archive: its files, each owned by root with a fixed mode
-    and time, and the static PIE among them, run with its manual pages."""
+    and time, and the static PIE among them, run with its manual pages. Its
+    copyright names what the executable holds: the parts of musl, under their
+    own copyright, where it is linked with musl (c_library), and glibc's
+    static PIE holds glibc (which reads GLIBC_TUNABLES at start-up) where it
+    is not."""
     name = os.path.basename(path)[:-len(".tar.gz")]
     check(name.startswith(f"point-distance-{version}-linux-"),
           f"named point-distance-{version}-linux-<processor>.tar.gz")
@@ -267,6 +271,18 @@ def check_portable(path, version):
                       and interpreter is None and not needed,
                       f"bin/point-distance: a static PIE for Linux {processor}" +
                       (": " + found if found else ""))
+                check((b"GLIBC_TUNABLES" in data) == (c_library == "glibc"),
+                      f"bin/point-distance: linked with {c_library}")
+            copyright_path = os.path.join(prefix, "share/doc/point-distance/copyright")
+            if os.path.exists(copyright_path):
+                with open(copyright_path, encoding="utf-8") as copyright_file:
+                    paragraphs = copyright_file.read().split("\n\n")
+                musl = [p for p in paragraphs if p.startswith("Files: bin/point-distance\n")
+                        and "\nLicense: Expat\n" in p and "musl" in p]
+                check(bool(musl) == (c_library == "musl") and
+                      ("musl" in paragraphs[0]) == (c_library == "musl"),
+                      "copyright: the parts of musl in bin/point-distance, under their copyright"
+                      if c_library == "musl" else "copyright: no musl")
             check_installed(prefix, compressed=False)
 
 
@@ -316,6 +332,8 @@ def main():
     parser.add_argument("--deb")
     parser.add_argument("--autopkgtest", help="the Debian package's tests: control and scripts")
     parser.add_argument("--portable")
+    parser.add_argument("--portable-c-library", choices=("glibc", "musl"), default="glibc",
+                        help="the C library the portable archive's executable is linked with")
     parser.add_argument("--zip", action="append", default=[])
     arguments = parser.parse_args()
     if arguments.deb:
@@ -323,7 +341,7 @@ def main():
         check_deb(arguments.deb, arguments.version, arguments.autopkgtest)
     if arguments.portable:
         print(f"== {arguments.portable}")
-        check_portable(arguments.portable, arguments.version)
+        check_portable(arguments.portable, arguments.version, arguments.portable_c_library)
     for path in arguments.zip:
         print(f"== {path}")
         check_zip(path, arguments.version)

@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,6 +112,34 @@ public:
 private:
     int reader_ = -1;
 };
+
+// The vector file, read with the C library's streams: the C++ streams are
+// for a C library that libstdc++ was built for (the musl build has none).
+class File {
+public:
+    explicit File(const char* path) : stream(std::fopen(path, "rb")) {}
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File()
+    {
+        if (stream != nullptr) {
+            (void)std::fclose(stream);
+        }
+    }
+
+    std::FILE* const stream;
+};
+
+// The next line, without its line end; false at the end of the file.
+bool read_line(std::FILE* stream, std::string& line)
+{
+    line.clear();
+    int byte = 0;
+    while ((byte = std::getc(stream)) != EOF && byte != '\n') {
+        line.push_back(static_cast<char>(byte));
+    }
+    return byte != EOF || !line.empty();
+}
 
 // ---------------------------------------------------------------------------
 // Describing values and texts in messages.
@@ -349,15 +376,15 @@ int main(int argc, char** argv)
         return 1;
     }
     // Written by the target reference-vectors of a build with the MPFR references.
-    std::ifstream file(argv[1], std::ios::binary);
-    if (!file) {
+    const File file(argv[1]);
+    if (file.stream == nullptr) {
         std::printf("cannot read %s: build the target reference-vectors of the native build "
                     "first\n",
                     argv[1]);
         return 1;
     }
     std::string line_text;
-    if (!std::getline(file, line_text) || line_text != vector_file::header) {
+    if (!read_line(file.stream, line_text) || line_text != vector_file::header) {
         std::printf("%s is not a vector file of this version\n", argv[1]);
         return 1;
     }
@@ -367,7 +394,7 @@ int main(int argc, char** argv)
     Tally values{"formatted values"};
     long line = 1;
     bool ended = false;
-    while (std::getline(file, line_text)) {
+    while (read_line(file.stream, line_text)) {
         ++line;
         const std::vector<std::string_view> fields = fields_of(line_text);
         bool well_formed = !ended;
