@@ -309,6 +309,28 @@ def adopt_orphans():
         raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
 
 
+UNDER_QEMU = any(os.path.basename(word).startswith("qemu-") for word in LAUNCHER)
+
+
+def send_signal(pid, sig):
+    """Sends `sig` to the program `pid`, as `kill` does. Under qemu-user the
+    program's one thread is the emulator's first thread, beside a thread of
+    the emulator's own (its RCU thread), and the kernel hands a signal sent
+    to the whole process to that other thread whenever the program has it
+    blocked, as it has around each change of the terminal's mode. qemu 7.2
+    leaves SIGILL, SIGFPE and SIGSEGV unblocked there, and its handler,
+    finding no emulated processor in that thread, dies of a SIGSEGV of its
+    own. Under qemu the signal therefore goes to the first thread (tgkill),
+    where a real machine would deliver it: to the program's only thread, at
+    once or as soon as the program unblocks it."""
+    if not UNDER_QEMU:
+        os.kill(pid, sig)
+        return
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.tgkill(pid, pid, sig) != 0:
+        raise OSError(ctypes.get_errno(), "tgkill(%d, %d, %d)" % (pid, pid, sig))
+
+
 class Terminal:
     """A pseudo-terminal and the program running on it. The parent keeps the
     slave open so that it can look at the terminal's mode and its unread input."""

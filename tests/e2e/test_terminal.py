@@ -16,7 +16,8 @@ import time
 import unittest
 
 from harness import (FIRST_PROMPT, KEY_SEAM, LAUNCHER, NO_TERMINAL, PROGRAM_SIGRTMIN,
-                     RESULT_LABEL, SECOND_PROMPT, TIMEOUT, Terminal, signal_name)
+                     RESULT_LABEL, SECOND_PROMPT, TIMEOUT, Terminal, send_signal,
+                     signal_name)
 
 NUMBERS = b"0 0\n3 4\n"
 RESULT_5 = RESULT_LABEL + b"5\r\r\n"
@@ -288,7 +289,7 @@ class TerminalTest(unittest.TestCase):
                 term = self.terminal()
                 before = term.mode()
                 self.start_at_key_wait(term, env=OWN_FAULT_HANDLERS_OFF)
-                os.kill(term.pid, sig)
+                send_signal(term.pid, sig)
                 self.assertEqual(term.wait(), -sig)
                 self.assertEqual(term.mode(), before)
                 term.close()
@@ -318,7 +319,7 @@ class TerminalTest(unittest.TestCase):
                 before = term.mode()
                 allow_core = lambda: resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
                 self.start_at_key_wait(term, preexec=allow_core, env=env, cwd=directory)
-                os.kill(term.pid, sig)
+                send_signal(term.pid, sig)
                 _, status = os.waitpid(term.pid, 0)
                 self.assertEqual(os.waitstatus_to_exitcode(status), -sig)
                 if file_evidence:
