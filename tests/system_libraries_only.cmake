@@ -7,6 +7,9 @@ cmake_minimum_required(VERSION 3.25)
 # the link, and kept only if the program's code uses them (its exceptions,
 # type information, guarded statics, operator delete, a libm function).
 # cmake -DOBJDUMP=<objdump> -DEXECUTABLE=<exe> -P system_libraries_only.cmake
+# objdump translates its labels ("file format"): read in the C locale.
+set(ENV{LC_ALL} C)
+unset(ENV{LANGUAGE})
 execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} could not read ${EXECUTABLE}")
