@@ -53,10 +53,12 @@ find_windows_presets() {
   done
 }
 
-# The translated locales that the tests (e2e_redirected) and the Debian build
-# under a translated locale (scripts/package) use: French and Italian, whose
-# messages bash and binutils ship, both with a comma for the decimal point.
-translated_locales=(fr_FR.UTF-8 it_IT.UTF-8)
+# The translated locales that the tests (e2e_redirected), the Debian build
+# under a translated locale (scripts/package) and reprotest's locale
+# variation (scripts/test-debian: Estonian, with French in LANGUAGE) use:
+# languages whose messages bash and binutils ship, each with a comma for the
+# decimal point.
+translated_locales=(et_EE.UTF-8 fr_FR.UTF-8 it_IT.UTF-8)
 
 # generate_locales: makes sure the C library knows every translated locale:
 # as root, enables those it lacks in /etc/locale.gen and runs locale-gen
