@@ -52,3 +52,32 @@ find_windows_presets() {
     fi
   done
 }
+
+# The translated locales that the tests (e2e_redirected), the Debian build
+# under a translated locale (scripts/package) and reprotest's locale
+# variation (scripts/test-debian: Estonian, with French in LANGUAGE) use:
+# languages whose messages bash and binutils ship, each with a comma for the
+# decimal point.
+translated_locales=(et_EE.UTF-8 fr_FR.UTF-8 it_IT.UTF-8)
+
+# generate_locales: makes sure the C library knows every translated locale:
+# as root, enables those it lacks in /etc/locale.gen and runs locale-gen
+# (the locales package); otherwise ci_missing. False when one is missing.
+generate_locales() {
+  local name missing=()
+  for name in "${translated_locales[@]}"; do
+    [[ $(LC_ALL=$name locale charmap 2>/dev/null) == UTF-8 ]] || missing+=("$name")
+  done
+  ((${#missing[@]})) || return 0
+  if [[ $(id -u) == 0 ]] && command -v locale-gen >/dev/null 2>&1; then
+    for name in "${missing[@]}"; do
+      grep -q "^$name UTF-8\$" /etc/locale.gen ||
+        sed -i "s/^# *$name UTF-8\$/$name UTF-8/" /etc/locale.gen
+      grep -q "^$name UTF-8\$" /etc/locale.gen || echo "$name UTF-8" >>/etc/locale.gen
+    done
+    locale-gen >/dev/null
+    return 0
+  fi
+  ci_missing "the locales ${missing[*]} are not generated (as root: locale-gen, of the locales package)"
+  return 1
+}

@@ -115,13 +115,21 @@ fi
 # HOME in FOLDER) plus the variables given (DEB_BUILD_OPTIONS, CXX). The
 # Maintainer is POINT_DISTANCE_PACKAGE_MAINTAINER. The log is FOLDER.log.
 debian_build() {
-  local folder=$1 tarball=$2 what=() tree
+  local folder=$1 tarball=$2 what=()
   shift 2
   if [[ ${1:-} == -S || ${1:-} == -b ]]; then
     what=("$1")
     shift
   fi
-  tree=$folder/point-distance-$version
+  debian_tree "$folder" "$tarball"
+  debian_run "$folder" "$@" dpkg-buildpackage -us -uc "${what[@]}" >"$folder.log" 2>&1
+}
+
+# debian_tree FOLDER TARBALL: FOLDER made afresh with TARBALL as the orig
+# tarball and, unpacked beside it, the source tree with packaging/debian as
+# debian/, as debian_build builds it.
+debian_tree() {
+  local folder=$1 tarball=$2 tree=$1/point-distance-$version
   rm -rf "$folder"
   mkdir -p "$folder/home"
   cp "$tarball" "$folder/point-distance_$version.orig.tar.gz"
@@ -132,7 +140,6 @@ debian_build() {
   chmod -R u=rwX,go=rX "$tree/debian"
   sed -i "s|^Maintainer: .*|Maintainer: $POINT_DISTANCE_PACKAGE_MAINTAINER|" "$tree/debian/control"
   sed -i "s|^ -- .*  | -- $POINT_DISTANCE_PACKAGE_MAINTAINER  |" "$tree/debian/changelog"
-  debian_run "$folder" "$@" dpkg-buildpackage -us -uc "${what[@]}" >"$folder.log" 2>&1
 }
 
 # debian_run FOLDER [VARIABLE=VALUE]... COMMAND...: COMMAND in FOLDER's

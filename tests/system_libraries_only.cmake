@@ -10,6 +10,9 @@ cmake_minimum_required(VERSION 3.25)
 # musl) needs nothing at all: no interpreter (PT_INTERP) and no library
 # (DT_NEEDED).
 # cmake -DOBJDUMP=<objdump> -DEXECUTABLE=<exe> [-DSTATIC=ON] -P system_libraries_only.cmake
+# objdump translates its labels ("file format"): read in the C locale.
+set(ENV{LC_ALL} C)
+unset(ENV{LANGUAGE})
 execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} could not read ${EXECUTABLE}")

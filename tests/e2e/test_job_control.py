@@ -344,15 +344,18 @@ class InteractiveShellTest(unittest.TestCase):
         """`program < numbers &`, stopped at its key read as a background reader."""
         shown = shell.run(shell.program + " < numbers &")
         pid = int(shown.split(b"]", 1)[1].split()[0])
-        self.assertTrue(wait_for_state(pid, "T"), "the background job never stops")
-        self.wait_for_jobs(shell, b"Stopped (tty input)")
+        self.wait_until_stopped(shell, pid)
         return pid
 
-    def wait_for_jobs(self, shell, status):
-        """Until bash's `jobs` tells `status` of the job, once it has heard."""
+    def wait_until_stopped(self, shell, pid):
+        """Until job `pid` is stopped, as /proc shows, and bash, once it has
+        heard, lists it among its stopped jobs: `jobs -ps` gives their
+        process ids, where `jobs -l` would tell their state in the user's
+        language."""
+        self.assertTrue(wait_for_state(pid, "T"), "the job never stops")
         deadline = time.monotonic() + TIMEOUT
-        while status not in shell.run("jobs -l"):
-            self.assertLess(time.monotonic(), deadline, "no job %r" % status)
+        while b"%d" % pid not in shell.run("jobs -ps").split():
+            self.assertLess(time.monotonic(), deadline, "bash lists no stopped job %d" % pid)
             time.sleep(0.05)
 
     def at_key_wait(self, shell):
@@ -407,7 +410,7 @@ class InteractiveShellTest(unittest.TestCase):
         shell.term.expect(shell.PROMPT)
         self.assertEqual(shell.mode(), self.start_mode)
         shell.run("bg")
-        self.wait_for_jobs(shell, b"Stopped (tty input)")  # a background reader
+        self.wait_until_stopped(shell, pid)  # a background reader
         self.assertEqual(shell.mode(), self.start_mode)
         shell.type("fg")
         self.end_with_q(shell)
@@ -476,8 +479,8 @@ class InteractiveShellTest(unittest.TestCase):
         shell = self.shell()
         pid = self.in_background(shell)
         shell.type("exit")
-        if shell.term.proc.poll() is None and b"stopped jobs" in shell.term.drain():
-            shell.type("exit")  # a bash that warns first
+        if shell.term.proc.poll() is None and shell.PROMPT in shell.term.drain():
+            shell.type("exit")  # a bash that warns of the stopped job first
         self.assertEqual(shell.term.proc.wait(TIMEOUT), 0)
         self.wait_until_ended(pid)  # of SIGHUP
         self.assertEqual(shell.term.mode(), shell.before)

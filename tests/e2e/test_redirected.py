@@ -2,6 +2,7 @@
 """The program with redirected standard streams and no controlling terminal:
 the whole dialogue's output, the range-error report and the exit status."""
 
+import locale
 import os
 import unittest
 
@@ -11,6 +12,24 @@ from harness import (FIRST_PROMPT, LAUNCHER, NO_TERMINAL, RESULT_LABEL, SECOND_P
 PROMPTS = FIRST_PROMPT + SECOND_PROMPT
 REPORT = b"\r\npow: OVERFLOW error\r\n"
 UNDER_WINE = any(os.path.basename(word).startswith("wine") for word in LAUNCHER)
+
+
+# Locales with translated messages and a comma for the decimal point, which
+# scripts/test generates: each must be one the C library knows, or its case
+# would run in the C locale and show nothing.
+LOCALES = ("it_IT.UTF-8", "fr_FR.UTF-8")
+
+
+def locale_known(name):
+    try:
+        previous = locale.setlocale(locale.LC_ALL)
+        locale.setlocale(locale.LC_ALL, name)
+    except locale.Error:
+        return False
+    try:
+        return locale.localeconv()["decimal_point"] == ","
+    finally:
+        locale.setlocale(locale.LC_ALL, previous)
 
 
 def dialogue(distance):
@@ -73,6 +92,28 @@ class RedirectedTest(unittest.TestCase):
                 self.assertEqual(out, dialogue(b"2.5"))
                 self.assertEqual(err, b"")
                 self.assertEqual(status, NO_TERMINAL)
+
+    def test_same_bytes_under_any_locale(self):
+        # Decimal points, a comma where a locale would take one for the point,
+        # and the range-error report: the very bytes of the C locale's run,
+        # under a translated locale, a comma-decimal LC_NUMERIC alone, and
+        # LANGUAGE's list of languages.
+        missing = [name for name in LOCALES if not locale_known(name)]
+        if missing and os.environ.get("CI") == "true":
+            self.fail("locales not generated: %s" % ", ".join(missing))
+        if missing:
+            self.skipTest("locales not generated: %s" % ", ".join(missing))
+        environments = [
+            {"LC_ALL": "it_IT.UTF-8"},
+            {"LANG": "C.UTF-8", "LC_NUMERIC": "fr_FR.UTF-8"},
+            {"LANG": "fr_FR.UTF-8", "LANGUAGE": "fr:it"},
+        ]
+        for stdin in (b"0 0 1.5 2\n", b"1,5 0 0 0\n", b"0 0 0,5 1e6\n", b"1e400 0 0 0\n"):
+            expected = run_redirected(stdin, env={"LC_ALL": "C"})
+            self.assertEqual(expected[2], NO_TERMINAL)
+            for env in environments:
+                with self.subTest(stdin=stdin, **env):
+                    self.assertEqual(run_redirected(stdin, env=env), expected)
 
     def test_output_errors_change_nothing(self):
         # The report on standard error comes after the prompts were written

@@ -31,6 +31,7 @@ python3 check_hardening.py EXECUTABLE --readelf READELF --objdump OBJDUMP
         [--asked FEATURE,...] [--not-offered FEATURE,...:LIBRARY] [--recorded-options]"""
 
 import argparse
+import os
 import re
 import subprocess
 import sys
@@ -44,8 +45,14 @@ def check(condition, what):
         problems.append(what)
 
 
+# binutils translates its labels: read in the C locale, with no LANGUAGE.
+TOOL_ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "LANGUAGE"}
+TOOL_ENVIRONMENT["LC_ALL"] = "C"
+
+
 def run(*command):
-    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    return subprocess.run(command, check=True, capture_output=True, text=True,
+                          env=TOOL_ENVIRONMENT).stdout
 
 
 def functions(objdump, path):

@@ -63,8 +63,15 @@ def check(condition, what):
         problems.append(what)
 
 
+# The tools' output is read in the C locale, with no LANGUAGE: readelf's
+# labels, for one, are translated.
+TOOL_ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "LANGUAGE"}
+TOOL_ENVIRONMENT["LC_ALL"] = "C"
+
+
 def run(*command, **options):
-    return subprocess.run(command, check=True, capture_output=True, text=True, **options).stdout
+    return subprocess.run(command, check=True, capture_output=True, text=True,
+                          **{"env": TOOL_ENVIRONMENT, **options}).stdout
 
 
 def read_gzip_or_text(path):
