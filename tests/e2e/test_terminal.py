@@ -81,6 +81,13 @@ KEYS = [
 ]
 
 
+def start_at_key_wait(term, **start):
+    """Numbers from a file, result line on the terminal, then the key wait."""
+    term.start(stdin=NUMBERS, **start)
+    term.expect(RESULT_5)
+    term.wait_for_key_mode()
+
+
 class TerminalTest(unittest.TestCase):
     def terminal(self):
         term = Terminal()
@@ -95,12 +102,6 @@ class TerminalTest(unittest.TestCase):
         term.start(job=job)
         term.expect(FIRST_PROMPT)
         return term, before
-
-    def start_at_key_wait(self, term, **start):
-        """Numbers from a file, result line on the terminal, then the key wait."""
-        term.start(stdin=NUMBERS, **start)
-        term.expect(RESULT_5)
-        term.wait_for_key_mode()
 
     def assert_clean_end(self, term, mode_before):
         """The terminal is as it was, and nothing typed is left unread."""
@@ -128,7 +129,7 @@ class TerminalTest(unittest.TestCase):
         """At the key wait, `key` ends the program with `status`, and the
         terminal is left as it was."""
         before = term.mode()
-        self.start_at_key_wait(term)
+        start_at_key_wait(term)
         term.send(key)
         self.assertEqual(term.wait(), status)
         self.assert_clean_end(term, before)
@@ -288,7 +289,7 @@ class TerminalTest(unittest.TestCase):
             with self.subTest(signal=signal_name(sig)):
                 term = self.terminal()
                 before = term.mode()
-                self.start_at_key_wait(term, env=OWN_FAULT_HANDLERS_OFF)
+                start_at_key_wait(term, env=OWN_FAULT_HANDLERS_OFF)
                 send_signal(term.pid, sig)
                 self.assertEqual(term.wait(), -sig)
                 self.assertEqual(term.mode(), before)
@@ -318,7 +319,7 @@ class TerminalTest(unittest.TestCase):
                 term = self.terminal()
                 before = term.mode()
                 allow_core = lambda: resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
-                self.start_at_key_wait(term, preexec=allow_core, env=env, cwd=directory)
+                start_at_key_wait(term, preexec=allow_core, env=env, cwd=directory)
                 send_signal(term.pid, sig)
                 _, status = os.waitpid(term.pid, 0)
                 self.assertEqual(os.waitstatus_to_exitcode(status), -sig)
@@ -352,7 +353,7 @@ class TerminalTest(unittest.TestCase):
             with self.subTest(signal=sig.name):
                 term = self.terminal()
                 before = term.mode()
-                self.start_at_key_wait(term, preexec=preexec, job=job)
+                start_at_key_wait(term, preexec=preexec, job=job)
                 os.kill(term.pid, sig)
                 time.sleep(GRACE)
                 self.assertTrue(term.running(), "an ignored %s ended the program" % sig.name)
@@ -450,7 +451,7 @@ class TerminalTest(unittest.TestCase):
                 delay * 1e6, "%.0f us later" % (stop_delay * 1e6) if then_stop else "no")
             with Terminal() as term:
                 before = term.mode()
-                self.start_at_key_wait(term)
+                start_at_key_wait(term)
                 if key_first:
                     term.send(b"q")
                     pause(delay)
@@ -495,7 +496,7 @@ class TerminalTest(unittest.TestCase):
             with self.subTest(where=where, sighup=sighup):
                 term = self.terminal()
                 if where == "key wait":
-                    self.start_at_key_wait(term, preexec=preexec)
+                    start_at_key_wait(term, preexec=preexec)
                 else:
                     term.start(preexec=preexec)
                     term.expect(FIRST_PROMPT)
@@ -596,9 +597,7 @@ class KeySequenceTest(unittest.TestCase):
             with self.subTest(key=key):
                 with Terminal() as term:
                     before = term.mode()
-                    term.start(stdin=NUMBERS)
-                    term.expect(RESULT_5)
-                    term.wait_for_key_mode()
+                    start_at_key_wait(term)
                     term.send(key + b"z")
                     self.assertEqual(term.wait(), status)
                     self.assertEqual(term.mode(), before)
@@ -615,9 +614,7 @@ class KeySequenceTest(unittest.TestCase):
             with self.subTest(sent=sent):
                 with Terminal() as term:
                     before = term.mode()
-                    term.start(stdin=NUMBERS)
-                    term.expect(RESULT_5)
-                    term.wait_for_key_mode()
+                    start_at_key_wait(term)
                     term.send(sent)
                     time.sleep(GRACE)
                     self.assertTrue(term.running(), "ended without a key press")
